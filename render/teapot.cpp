@@ -1,0 +1,70 @@
+// The teapot drawn through GL's evaluators; no mesh is stored, and nothing
+// is kept between calls.
+#include "render/teapot.h"
+
+#include "render/teapot_tables.h"
+
+namespace {
+
+void storePoint(float* net, int r, int k, const float* point, float sx, float sy)
+{
+    float* p = net + 12 * r + 3 * k;
+    p[0] = sx * point[0];
+    p[1] = sy * point[1];
+    p[2] = point[2];
+}
+
+} // namespace
+
+void buildPatchNets(int patch, PatchNets& out)
+{
+    const int* indices = teapotPatches[patch];
+    const bool revolution = patch < kTeapotRevolutionPatches;
+    out.count = revolution ? 4 : 2;
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            const float* a = teapotPoints[indices[4 * r + k]];
+            const float* b = teapotPoints[indices[4 * r + 3 - k]];
+            storePoint(out.nets[0], r, k, a, 1.0f, 1.0f);
+            storePoint(out.nets[1], r, k, b, 1.0f, -1.0f);
+            if (revolution) {
+                storePoint(out.nets[2], r, k, b, -1.0f, 1.0f);
+                storePoint(out.nets[3], r, k, a, -1.0f, -1.0f);
+            }
+        }
+    }
+}
+
+void drawTeapotMesh(int grid, double scale, GLenum mode)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_EVAL_BIT);
+    glEnable(GL_AUTO_NORMAL);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_MAP2_VERTEX_3);
+    glEnable(GL_MAP2_TEXTURE_COORD_2);
+    glPushMatrix();
+    // Model z up becomes +y; the pot is centred on half its height.
+    glRotatef(270.0f, 1.0f, 0.0f, 0.0f);
+    const float f = static_cast<float>(0.5 * scale);
+    glScalef(f, f, f);
+    glTranslatef(0.0f, 0.0f, -1.5f);
+    PatchNets nets;
+    for (int patch = 0; patch < kTeapotPatchCount; ++patch) {
+        buildPatchNets(patch, nets);
+        glMap2f(GL_MAP2_TEXTURE_COORD_2, 0.0f, 1.0f, 2, 2, 0.0f, 1.0f, 4, 2, &teapotTexCoords[0][0][0]);
+        for (int n = 0; n < nets.count; ++n) {
+            // u runs along the net's columns, v along its rows.
+            glMap2f(GL_MAP2_VERTEX_3, 0.0f, 1.0f, 3, 4, 0.0f, 1.0f, 12, 4, nets.nets[n]);
+            if (n == 0)
+                glMapGrid2f(grid, 0.0f, 1.0f, grid, 0.0f, 1.0f);
+            glEvalMesh2(mode, 0, grid, 0, grid);
+        }
+    }
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void drawTeapot(double scale)
+{
+    drawTeapotMesh(10, scale, GL_LINE);
+}
