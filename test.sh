@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and its tests (a normal build
+# and an AddressSanitizer + UndefinedBehaviorSanitizer build), starts a
+# virtual X server, runs every test through CTest and stops the server.
+# Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORENZ_SANITIZE=ON -DLORENZ_BUILD_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+
+source scripts/xvfb.sh
+trap stop_xvfb EXIT
+start_xvfb
+
+# Mesa's software rasteriser, whatever the machine has.
+export LIBGL_ALWAYS_SOFTWARE=1
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+status=0
+echo "== tests, normal build"
+ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+echo "== tests, sanitizer build"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+exit $status
