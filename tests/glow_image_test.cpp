@@ -1,0 +1,171 @@
+// The glow image byte for byte, and the extension-string check, without GL.
+#include "render/gl_setup.h"
+#include "render/glow_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 256;
+
+class GlowImage : public ::testing::Test {
+protected:
+    // The image once per program: every case reads the same bytes.
+    static void SetUpTestSuite()
+    {
+        // A guard tail and a fill that is neither 0 nor 255 show both
+        // texels left unwritten and writes past the end.
+        bytes = new std::vector<uint8_t>(kGlowImageBytes + kGuard, 0xA5);
+        makeGlowImage(bytes->data());
+    }
+    static void TearDownTestSuite()
+    {
+        delete bytes;
+        bytes = nullptr;
+    }
+
+    static int red(int row, int column) { return (*bytes)[4 * (kSize * row + column)]; }
+    static const uint8_t* texel(int row, int column) { return &(*bytes)[4 * (kSize * row + column)]; }
+
+    static constexpr std::size_t kGuard = 64;
+    static std::vector<uint8_t>* bytes;
+};
+
+std::vector<uint8_t>* GlowImage::bytes = nullptr;
+
+TEST(GlowImageSize, IsTwoHundredFiftySixSquareRgba)
+{
+    EXPECT_EQ(kGlowSize, 256);
+    EXPECT_EQ(kGlowImageBytes, 262144u);
+}
+
+TEST_F(GlowImage, EveryTexelIsOpaqueGrey)
+{
+    for (int i = 0; i < kSize; ++i)
+        for (int j = 0; j < kSize; ++j) {
+            const uint8_t* t = texel(i, j);
+            ASSERT_EQ(t[3], 255) << "row " << i << " column " << j;
+            ASSERT_EQ(t[1], t[0]) << "row " << i << " column " << j;
+            ASSERT_EQ(t[2], t[0]) << "row " << i << " column " << j;
+        }
+}
+
+TEST_F(GlowImage, WritesNothingPastTheImage)
+{
+    for (std::size_t k = kGlowImageBytes; k < bytes->size(); ++k)
+        ASSERT_EQ((*bytes)[k], 0xA5) << "byte " << k;
+}
+
+TEST_F(GlowImage, BordersAreDark)
+{
+    for (int k = 0; k < kSize; ++k) {
+        EXPECT_EQ(red(0, k), 0) << "row 0, column " << k;
+        EXPECT_EQ(red(255, k), 0) << "row 255, column " << k;
+        EXPECT_EQ(red(k, 0), 0) << "column 0, row " << k;
+        EXPECT_EQ(red(k, 255), 0) << "column 255, row " << k;
+    }
+}
+
+TEST_F(GlowImage, IsSymmetricUnderTransposeAndMirrors)
+{
+    for (int i = 0; i < kSize; ++i)
+        for (int j = 0; j < kSize; ++j) {
+            ASSERT_EQ(red(i, j), red(j, i)) << "row " << i << " column " << j;
+            ASSERT_EQ(red(i, j), red(255 - i, j)) << "row " << i << " column " << j;
+            ASSERT_EQ(red(i, j), red(i, 255 - j)) << "row " << i << " column " << j;
+        }
+}
+
+TEST_F(GlowImage, PeaksAtTwoHundredFiftyFourOnSixteenCentralTexels)
+{
+    int peak = 0;
+    int atPeak = 0;
+    int at255 = 0;
+    for (int i = 0; i < kSize; ++i)
+        for (int j = 0; j < kSize; ++j) {
+            const int r = red(i, j);
+            if (r > peak) {
+                peak = r;
+                atPeak = 0;
+            }
+            if (r == peak)
+                ++atPeak;
+            if (r == 255)
+                ++at255;
+        }
+    EXPECT_EQ(peak, 254);
+    EXPECT_EQ(atPeak, 16);
+    EXPECT_EQ(at255, 0);
+    for (int i : {127, 128})
+        for (int j : {127, 128})
+            EXPECT_EQ(red(i, j), 254) << "row " << i << " column " << j;
+}
+
+TEST_F(GlowImage, CountAndSumOfTheSpot)
+{
+    int nonZero = 0;
+    long sum = 0;
+    for (int i = 0; i < kSize; ++i)
+        for (int j = 0; j < kSize; ++j) {
+            nonZero += red(i, j) != 0;
+            sum += red(i, j);
+        }
+    EXPECT_EQ(nonZero, 49064);
+    EXPECT_EQ(sum, 1878004);
+}
+
+TEST_F(GlowImage, ProfileAlongRow127)
+{
+    const struct {
+        int column;
+        int value;
+    } cases[] = {
+        {0, 0}, {3, 1}, {32, 16}, {64, 45}, {96, 132}, {120, 243}, {127, 254},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(red(127, c.column), c.value) << "column " << c.column;
+}
+
+// Outside the inscribed circle the brightness formula goes negative (about
+// -12.98 in the corners); clamping must turn that into 0, not a byte that
+// wrapped round to something bright.
+TEST_F(GlowImage, DarkOnAndOutsideTheInscribedCircle)
+{
+    for (int i : {0, 255})
+        for (int j : {0, 255})
+            EXPECT_EQ(red(i, j), 0) << "corner " << i << ", " << j;
+    for (int i = 0; i < kSize; ++i)
+        for (int j = 0; j < kSize; ++j) {
+            const double u = 2.0 * i / 255.0 - 1.0;
+            const double v = 2.0 * j / 255.0 - 1.0;
+            if (u * u + v * v < 1.0)
+                continue;
+            ASSERT_EQ(red(i, j), 0) << "row " << i << " column " << j;
+        }
+}
+
+TEST(PointParameterCheck, SubstringRule)
+{
+    const struct {
+        const char* extensions;
+        bool present;
+    } cases[] = {
+        {"GL_ARB_point_parameters", true},
+        {"GL_ARB_multitexture GL_ARB_point_parameters GL_ARB_point_sprite", true},
+        // Only the beginning of a longer name: still counts.
+        {"GL_ARB_multitexture GL_ARB_point_parameters_extra", true},
+        {"GL_ARB_point_sprite GL_EXT_point_parameters", false},
+        {"GL_ARB_point_parameter", false},
+        {"gl_arb_point_parameters", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hasPointParameters(c.extensions), c.present)
+            << (c.extensions ? c.extensions : "(null)");
+}
+
+} // namespace
