@@ -57,8 +57,9 @@ void thrust(double k)
 }
 
 // Moves the camera as a particle at the same place would move. Far from the
-// attractor the Euler step overflows within a few frames; a result that is
-// not finite leaves the camera where it was instead of losing it for good.
+// attractor (a couple of thousand units out) the Euler steps blow up to
+// infinity and NaN within a hundred frames or so; a result that is not
+// finite leaves the camera where it was instead of losing it for good.
 void rideFlow()
 {
     Vec3f t{static_cast<float>(kRideIntoFlow * cameraPosition.x),
