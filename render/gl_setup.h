@@ -37,4 +37,6 @@ extern void* (*allocateGlowImage)(std::size_t bytes);
 // turns lighting off and sets opaque white.
 void initGL();
 
+// Releases the glow texture while its context is current; glowTexture keeps
+// its value. A name of 0, left by a failed texture build, is ignored by GL.
 void deleteGlowTexture();
