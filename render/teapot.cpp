@@ -14,6 +14,41 @@ void storePoint(float* net, int r, int k, const float* point, float sx, float sy
     p[2] = point[2];
 }
 
+// GL's attribute stack keeps the evaluator enables and the grid but not the
+// maps themselves, so the two maps the pot loads are saved before the draw
+// and loaded back after it. 30 is the largest map order GL drivers accept
+// in practice; a larger map would be left as the pot leaves it.
+constexpr int kMaxSavedOrder = 30;
+
+struct SavedMap {
+    GLenum target;
+    int size; // floats per control point
+    bool kept;
+    GLint order[2];
+    GLfloat domain[4];
+    GLfloat points[kMaxSavedOrder * kMaxSavedOrder * 3];
+};
+
+void saveMap(SavedMap& map, GLenum target, int size)
+{
+    map.target = target;
+    map.size = size;
+    glGetMapiv(target, GL_ORDER, map.order);
+    glGetMapfv(target, GL_DOMAIN, map.domain);
+    map.kept = map.order[0] <= kMaxSavedOrder && map.order[1] <= kMaxSavedOrder;
+    if (map.kept)
+        glGetMapfv(target, GL_COEFF, map.points);
+}
+
+void restoreMap(const SavedMap& map)
+{
+    if (!map.kept)
+        return;
+    // GL hands the points back with v running fastest.
+    glMap2f(map.target, map.domain[0], map.domain[1], map.size * map.order[1], map.order[0], map.domain[2],
+            map.domain[3], map.size, map.order[1], map.points);
+}
+
 } // namespace
 
 void buildPatchNets(int patch, PatchNets& out)
@@ -37,6 +72,10 @@ void buildPatchNets(int patch, PatchNets& out)
 
 void drawTeapotMesh(int grid, double scale, GLenum mode)
 {
+    SavedMap savedVertices;
+    SavedMap savedTexCoords;
+    saveMap(savedVertices, GL_MAP2_VERTEX_3, 3);
+    saveMap(savedTexCoords, GL_MAP2_TEXTURE_COORD_2, 2);
     glPushAttrib(GL_ENABLE_BIT | GL_EVAL_BIT);
     glEnable(GL_AUTO_NORMAL);
     glEnable(GL_NORMALIZE);
@@ -62,6 +101,8 @@ void drawTeapotMesh(int grid, double scale, GLenum mode)
     }
     glPopMatrix();
     glPopAttrib();
+    restoreMap(savedVertices);
+    restoreMap(savedTexCoords);
 }
 
 void drawTeapot(double scale)
