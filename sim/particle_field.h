@@ -46,5 +46,20 @@ void lorenzStep(Vec3f& p);
 void updateParticles();
 
 // The step over any run of particles with a given dt; lorenzStep and
-// updateParticles are this with frameDt.
+// updateParticles are this with frameDt. It runs the AVX2 build of the loop
+// when the processor has AVX2 and the portable build otherwise; both give
+// the bits of lorenzStep for every particle.
 void advanceParticles(Particle* first, std::size_t count, double dt);
+
+// The two builds, declared so that each can be checked against lorenzStep on
+// any machine that can run it.
+#if defined(__x86_64__) || defined(__i386__)
+#define LORENZ_FLOW_HAS_AVX2 1
+#else
+#define LORENZ_FLOW_HAS_AVX2 0
+#endif
+void advanceParticlesPortable(Particle* first, std::size_t count, double dt);
+#if LORENZ_FLOW_HAS_AVX2
+void advanceParticlesAvx2(Particle* first, std::size_t count, double dt);
+bool processorHasAvx2();
+#endif
