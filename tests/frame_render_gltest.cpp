@@ -4,6 +4,7 @@
 #include "render/frame_render.h"
 
 #include "app/projection.h"
+#include "app/video.h"
 #include "render/gl_setup.h"
 #include "render/view_matrix.h"
 #include "sim/camera_flight.h"
@@ -54,25 +55,49 @@ Centroid centroid(const Image& image)
     return total ? Centroid{sx / total, sy / total, total} : Centroid{0.0, 0.0, 0};
 }
 
-// Each test gets a context of its own, so the first frame in it is the
-// first frame of the context, as after start-up or a resize.
+// One window for the whole program. It stays open until the program ends:
+// shutting SDL down would unload the GL driver, and the leak checker could
+// then no longer tell the driver's own leaks from the program's.
 class FrameRender : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The first frame of the context is drawn here, before any test can
+    // touch the point size, whichever tests are run.
+    static void SetUpTestSuite()
     {
         ASSERT_TRUE(openTestWindow(kSize, kSize)) << "no GL window: is DISPLAY set?";
+        // The pixel checks count on the window being granted the size asked for.
+        ASSERT_EQ(screenSurface->w, kSize);
+        ASSERT_EQ(screenSurface->h, kSize);
         initGL();
         reshape(kSize, kSize);
+        initialPointSizeMax = real(GL_POINT_SIZE_MAX_ARB);
+        // Nothing in view: at the first frame's base size the sprites would
+        // be hundreds of pixels wide, and 50,000 of them take seconds.
+        placeCamera(Quaternion(1, 0, 0, 0), Vec3{0, 0, -10});
+        clearView();
+        renderFrame();
+        firstFramePointSize = real(GL_POINT_SIZE);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    void SetUp() override
+    {
         // Looking down -z from z = 10: the teapot at the origin is 10 ahead.
         placeCamera(Quaternion(1, 0, 0, 0), Vec3{0, 0, 10});
         clearView();
     }
 
-    void TearDown() override
+    void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
+
+    static GLfloat real(GLenum name)
     {
-        deleteGlowTexture();
-        closeTestWindow();
+        GLfloat value = -1.0f;
+        glGetFloatv(name, &value);
+        return value;
     }
+
+    static GLfloat initialPointSizeMax;
+    static GLfloat firstFramePointSize;
 
     static void placeCamera(const Quaternion& orientation, const Vec3& position)
     {
@@ -114,6 +139,9 @@ protected:
     }
 };
 
+GLfloat FrameRender::initialPointSizeMax = 0.0f;
+GLfloat FrameRender::firstFramePointSize = 0.0f;
+
 bool enabled(GLenum cap)
 {
     return glIsEnabled(cap) == GL_TRUE;
@@ -123,13 +151,6 @@ GLint integer(GLenum name)
 {
     GLint value = -1;
     glGetIntegerv(name, &value);
-    return value;
-}
-
-GLfloat real(GLenum name)
-{
-    GLfloat value = -1.0f;
-    glGetFloatv(name, &value);
     return value;
 }
 
@@ -212,18 +233,22 @@ TEST_F(FrameRender, PointParametersReadBack)
 
 TEST_F(FrameRender, BaseSizeIsTheMaximumInForceBeforeTheFrameSetsIt)
 {
-    // GL's own initial maximum in a fresh context (255 on llvmpipe).
-    const GLfloat initialMax = real(GL_POINT_SIZE_MAX_ARB);
-    ASSERT_GT(initialMax, 1.0f);
-    ASSERT_LT(initialMax, 100000.0f);
+    // GL's own initial maximum in a fresh context (255 on llvmpipe) is the
+    // first frame's size; every later frame reads the maximum the frame
+    // before it set.
+    EXPECT_GT(initialPointSizeMax, 1.0f);
+    EXPECT_LT(initialPointSizeMax, 100000.0f);
+    EXPECT_EQ(firstFramePointSize, initialPointSizeMax) << "first frame in the context";
+    renderFrame();
+    EXPECT_EQ(real(GL_POINT_SIZE), 100000.0f) << "a later frame";
+    renderFrame();
+    EXPECT_EQ(real(GL_POINT_SIZE), 100000.0f) << "the one after";
 
+    // Whatever maximum is in force when a frame starts becomes its size.
+    ext::glPointParameterfARB(GL_POINT_SIZE_MAX_ARB, 37.5f);
     renderFrame();
-    EXPECT_EQ(real(GL_POINT_SIZE), initialMax) << "first frame in the context";
-    renderFrame();
-    EXPECT_EQ(real(GL_POINT_SIZE), 100000.0f) << "second frame";
-    renderFrame();
-    EXPECT_EQ(real(GL_POINT_SIZE), 100000.0f) << "third frame";
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(real(GL_POINT_SIZE), 37.5f);
+    EXPECT_EQ(real(GL_POINT_SIZE_MAX_ARB), 100000.0f);
 }
 
 TEST_F(FrameRender, ParticleDrawStateAndWhatIsPutBack)
@@ -255,7 +280,6 @@ TEST_F(FrameRender, ParticleDrawStateAndWhatIsPutBack)
     EXPECT_EQ(depthWrites, GL_TRUE);
     EXPECT_EQ(integer(GL_BLEND_SRC), GL_ONE);
     EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)), glowTexture);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // ---------------------------------------------------------------- pixels
