@@ -147,6 +147,153 @@ inline void advanceRun(Width width, Particle* first, std::size_t count, double d
         flowStep(first[i].position, dt);
 }
 
+#if LORENZ_FLOW_HAS_AVX512
+// The AVX-512 build steps eight particles at a time. The four-at-a-time
+// loop spends its time less on the arithmetic than on the conversions
+// between float and double and on the shuffles of the transpose, which all
+// queue for the processor's one shuffle port. Eight records are 48 floats,
+// exactly three rows of 16, so a group comes in with three plain loads;
+// four two-source permutes pick out a lane each of eight xs, ys and zs
+// (first the coordinates of the five records whose positions lie in the
+// first two rows, then, with those of the other three from the third row,
+// one lane per coordinate); each conversion instruction widens or narrows
+// eight values instead of four; and three permutes put the new coordinates
+// back at their places in the rows, which are stored under a mask that
+// covers only the positions, so the colours are never written. Every lane
+// performs the operations of flowStep in the same order, with contraction
+// off, so the bits are the same as in the other builds.
+using Float8 = float __attribute__((vector_size(32)));
+using Float16 = float __attribute__((vector_size(64)));
+using Double8 = double __attribute__((vector_size(64)));
+
+constexpr int kGroupRecords = 8;
+constexpr int kRowFloats = 16;
+constexpr int kRecordFloats = sizeof(Particle) / sizeof(float);
+constexpr int kPositionField = offsetof(Particle, position) / sizeof(float);
+static_assert(kGroupRecords * kRecordFloats == 3 * kRowFloats, "eight records fill three rows");
+
+// The float of the group, 0 to 47, that holds coordinate c (0 x, 1 y, 2 z)
+// of record k.
+constexpr int positionFloat(int k, int c)
+{
+    return kRecordFloats * k + kPositionField + c;
+}
+
+// The operand of a permute: lane i of the result takes lane index[i] of the
+// first source (0 to 15) or of the second (16 to 31); mask marks the lanes
+// that matter.
+struct Permute {
+    int index[kRowFloats];
+    unsigned mask;
+};
+
+// The first five records end in the first two rows (record 5 begins in row
+// 1 but its position is in row 2). Coordinate c of record k < 5 goes to lane
+// 5c + k; group floats 0 to 31 are exactly the permute's lane numbers.
+constexpr int kRecordsInFirstTwoRows = 5;
+constexpr Permute gatherFromFirstTwoRows()
+{
+    Permute p{};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < kRecordsInFirstTwoRows; ++k)
+            p.index[kRecordsInFirstTwoRows * c + k] = positionFloat(k, c);
+    return p;
+}
+
+// Lane k of the result is coordinate c of record k: the first five from the
+// gathered vector, the last three from the third row (the second source,
+// whose lane 0 is group float 32).
+constexpr Permute gatherCoordinate(int c)
+{
+    Permute p{};
+    for (int k = 0; k < kGroupRecords; ++k)
+        p.index[k] = k < kRecordsInFirstTwoRows ? kRecordsInFirstTwoRows * c + k
+                                                : kRowFloats + positionFloat(k, c) - 2 * kRowFloats;
+    return p;
+}
+
+// Row r of the group after the step. The sources are the new xs in lanes 0
+// to 7 and ys in 8 to 15 of one vector, and the new zs in lanes 0 to 7 of
+// the other; the mask covers the position floats of the row.
+constexpr Permute scatterRow(int r)
+{
+    Permute p{};
+    for (int lane = 0; lane < kRowFloats; ++lane) {
+        const int f = kRowFloats * r + lane;
+        const int k = f / kRecordFloats, field = f % kRecordFloats;
+        if (field < kPositionField)
+            continue;
+        const int c = field - kPositionField;
+        p.index[lane] = c == 2 ? kRowFloats + k : kGroupRecords * c + k;
+        p.mask |= 1u << lane;
+    }
+    return p;
+}
+
+constexpr Permute kGatherFirstTwoRows = gatherFromFirstTwoRows();
+constexpr Permute kGatherCoordinate[3] = {gatherCoordinate(0), gatherCoordinate(1), gatherCoordinate(2)};
+constexpr Permute kScatterRow[3] = {scatterRow(0), scatterRow(1), scatterRow(2)};
+
+#define LORENZ_AVX512_TARGET __attribute__((target("avx512f")))
+
+LORENZ_AVX512_TARGET inline __m512 permute(const Permute& p, const __m512& a, const __m512& b)
+{
+    return _mm512_permutex2var_ps(a, _mm512_loadu_si512(p.index), b);
+}
+
+// Eight floats to eight doubles, and back. As with four, GCC 12 splits
+// __builtin_convertvector of floats to doubles into halves, so the widening
+// names the instruction; its all-lanes mask is the unmasked instruction,
+// and unlike _mm512_cvtps_pd it gives the compiler no undefined vector to
+// warn about.
+LORENZ_AVX512_TARGET inline Double8 widen(const Float8& f)
+{
+    return reinterpret_cast<Double8>(
+        _mm512_mask_cvtps_pd(_mm512_setzero_pd(), static_cast<__mmask8>(0xFF), reinterpret_cast<__m256>(f)));
+}
+
+// Lanes 0 to 7 of a row.
+LORENZ_AVX512_TARGET inline Float8 lowHalf(const __m512& row)
+{
+    const Float16 v = reinterpret_cast<Float16>(row);
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+LORENZ_AVX512_TARGET inline Float8 narrow(const Double8& d)
+{
+    return __builtin_convertvector(d, Float8);
+}
+
+LORENZ_AVX512_TARGET inline void stepEight(Particle* p, double dt)
+{
+    float* const group = &p[0].r;
+    const __m512 row0 = _mm512_loadu_ps(group), row1 = _mm512_loadu_ps(group + kRowFloats),
+                 row2 = _mm512_loadu_ps(group + 2 * kRowFloats);
+    const __m512 firstFive = permute(kGatherFirstTwoRows, row0, row1);
+    const Double8 x = widen(lowHalf(permute(kGatherCoordinate[0], firstFive, row2)));
+    const Double8 y = widen(lowHalf(permute(kGatherCoordinate[1], firstFive, row2)));
+    const Double8 z = widen(lowHalf(permute(kGatherCoordinate[2], firstFive, row2)));
+
+    const double sigma = kLorenzSigma, rho = kLorenzRho, beta = kLorenzBeta, timeScale = kFlowTimeScale;
+    Double8 dx = (y - x) * sigma;
+    Double8 dy = (rho * x - y) - x * z;
+    Double8 dz = x * y - beta * z;
+    dx = widen(narrow(dx));
+    dy = widen(narrow(dy));
+    dz = widen(narrow(dz));
+    const Float8 xs = narrow(x + (dx * dt) * timeScale);
+    const Float8 ys = narrow(y + (dy * dt) * timeScale);
+    const Float8 zs = narrow(z + (dz * dt) * timeScale);
+
+    const __m512 xy = reinterpret_cast<__m512>(
+        __builtin_shufflevector(xs, ys, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512 zz = _mm512_castps256_ps512(reinterpret_cast<__m256>(zs));
+    for (int r = 0; r < 3; ++r)
+        _mm512_mask_storeu_ps(group + r * kRowFloats, static_cast<__mmask16>(kScatterRow[r].mask),
+                              permute(kScatterRow[r], xy, zz));
+}
+#endif
+
 } // namespace
 
 void initParticles()
@@ -178,16 +325,43 @@ bool processorHasAvx2()
 }
 #endif
 
+#if LORENZ_FLOW_HAS_AVX512
+// A run that is not a whole number of groups of eight ends with the
+// four-at-a-time loop and then single particles.
+LORENZ_AVX512_TARGET __attribute__((flatten)) void advanceParticlesAvx512(Particle* first, std::size_t count,
+                                                                         double dt)
+{
+    const std::size_t whole = count - count % kGroupRecords;
+    for (std::size_t i = 0; i < whole; i += kGroupRecords)
+        stepEight(first + i, dt);
+    advanceRun(Avx2Width(), first + whole, count - whole, dt);
+}
+
+bool processorHasAvx512()
+{
+    return __builtin_cpu_supports("avx512f");
+}
+#endif
+
+using FieldLoop = void (*)(Particle*, std::size_t, double);
+
+FieldLoop fastestFieldLoop()
+{
+#if LORENZ_FLOW_HAS_AVX512
+    if (processorHasAvx512())
+        return advanceParticlesAvx512;
+#endif
+#if LORENZ_FLOW_HAS_AVX2
+    if (processorHasAvx2())
+        return advanceParticlesAvx2;
+#endif
+    return advanceParticlesPortable;
+}
+
 void advanceParticles(Particle* first, std::size_t count, double dt)
 {
-#if LORENZ_FLOW_HAS_AVX2
-    static const bool avx2 = processorHasAvx2();
-    if (avx2) {
-        advanceParticlesAvx2(first, count, dt);
-        return;
-    }
-#endif
-    advanceParticlesPortable(first, count, dt);
+    static const FieldLoop loop = fastestFieldLoop();
+    loop(first, count, dt);
 }
 
 void lorenzStep(Vec3f& p)

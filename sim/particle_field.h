@@ -46,20 +46,27 @@ void lorenzStep(Vec3f& p);
 void updateParticles();
 
 // The step over any run of particles with a given dt; lorenzStep and
-// updateParticles are this with frameDt. It runs the AVX2 build of the loop
-// when the processor has AVX2 and the portable build otherwise; both give
-// the bits of lorenzStep for every particle.
+// updateParticles are this with frameDt. It runs the AVX-512 build of the
+// loop when the processor has AVX-512 (its foundation set), else the AVX2
+// build when it has AVX2, else the portable build; all of them give the
+// bits of lorenzStep for every particle.
 void advanceParticles(Particle* first, std::size_t count, double dt);
 
-// The two builds, declared so that each can be checked against lorenzStep on
-// any machine that can run it.
+// The builds, declared so that each can be checked against lorenzStep on any
+// machine that can run it.
 #if defined(__x86_64__) || defined(__i386__)
 #define LORENZ_FLOW_HAS_AVX2 1
+#define LORENZ_FLOW_HAS_AVX512 1
 #else
 #define LORENZ_FLOW_HAS_AVX2 0
+#define LORENZ_FLOW_HAS_AVX512 0
 #endif
 void advanceParticlesPortable(Particle* first, std::size_t count, double dt);
 #if LORENZ_FLOW_HAS_AVX2
 void advanceParticlesAvx2(Particle* first, std::size_t count, double dt);
 bool processorHasAvx2();
+#endif
+#if LORENZ_FLOW_HAS_AVX512
+void advanceParticlesAvx512(Particle* first, std::size_t count, double dt);
+bool processorHasAvx512();
 #endif

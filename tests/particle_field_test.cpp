@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -211,68 +212,83 @@ using FieldLoop = void (*)(Particle*, std::size_t, double);
 struct Build {
     const char* name;
     FieldLoop loop;
-    bool runsHere;
+    bool (*runsHere)();
 };
 
-std::vector<Build> builds()
-{
-    std::vector<Build> out = {{"dispatched", advanceParticles, true}, {"portable", advanceParticlesPortable, true}};
+void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
+
+bool always() { return true; }
+
+const Build kBuilds[] = {
+    {"dispatched", advanceParticles, always},
+    {"portable", advanceParticlesPortable, always},
 #if LORENZ_FLOW_HAS_AVX2
-    out.push_back({"avx2", advanceParticlesAvx2, processorHasAvx2()});
+    {"avx2", advanceParticlesAvx2, processorHasAvx2},
 #endif
-    return out;
-}
+#if LORENZ_FLOW_HAS_AVX512
+    {"avx512", advanceParticlesAvx512, processorHasAvx512},
+#endif
+};
+
+// Every build of the field loop, each checked against the plain step on any
+// processor that can run it and skipped on any other.
+class FieldBuild : public ::testing::TestWithParam<Build> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().runsHere())
+            GTEST_SKIP() << "the " << GetParam().name << " build needs a processor this machine does not have";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(ParticleField, FieldBuild, ::testing::ValuesIn(kBuilds),
+                         [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
 
 const double kStepDts[] = {0.0, 0.1f, 1.0f / 60.0f, 0.0625, 0.0173f, 0.0999f, 1.0e-7f, 0.033333335f};
 
-TEST_F(ParticleField, EveryBuildMatchesThePlainStepBitForBit)
+TEST_P(FieldBuild, MatchesThePlainStepBitForBit)
 {
     const std::vector<Particle> start = testField(20003);
-    for (const Build& build : builds()) {
-        SCOPED_TRACE(build.name);
-        if (!build.runsHere) {
-            std::printf("the %s build needs a processor this machine does not have; not checked\n", build.name);
-            continue;
+    std::vector<Particle> field = start, expected = start;
+    for (double dt : kStepDts) {
+        GetParam().loop(field.data(), field.size(), dt);
+        for (Particle& p : expected)
+            p.position = referenceStep(p.position, dt);
+        int mismatches = 0;
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            if (!sameBits(expected[i], field[i]) && ++mismatches <= 3)
+                ADD_FAILURE() << "dt " << dt << " particle " << i << ": (" << field[i].position.x << ", "
+                              << field[i].position.y << ", " << field[i].position.z << ") instead of ("
+                              << expected[i].position.x << ", " << expected[i].position.y << ", "
+                              << expected[i].position.z << ")";
         }
-        std::vector<Particle> field = start, expected = start;
-        for (double dt : kStepDts) {
-            build.loop(field.data(), field.size(), dt);
-            for (Particle& p : expected)
-                p.position = referenceStep(p.position, dt);
-            int mismatches = 0;
-            for (std::size_t i = 0; i < field.size(); ++i) {
-                if (!sameBits(expected[i], field[i]) && ++mismatches <= 3)
-                    ADD_FAILURE() << "dt " << dt << " particle " << i << ": (" << field[i].position.x << ", "
-                                  << field[i].position.y << ", " << field[i].position.z << ") instead of ("
-                                  << expected[i].position.x << ", " << expected[i].position.y << ", "
-                                  << expected[i].position.z << ")";
-            }
-            EXPECT_EQ(0, mismatches) << "dt " << dt;
-        }
+        EXPECT_EQ(0, mismatches) << "dt " << dt;
     }
 }
 
-// Runs of every length around the group of four, starting at every offset
-// within a group: each particle of the run steps, nothing beside it changes.
-TEST_F(ParticleField, EveryBuildStepsExactlyTheRunItIsGiven)
+// Runs of every length around the groups of four and eight, starting at
+// every offset within a group: each particle of the run steps, nothing
+// beside it changes, colours included. The same run in a buffer of exactly
+// its own size lets the address sanitizer catch any access past its end.
+TEST_P(FieldBuild, StepsExactlyTheRunItIsGiven)
 {
     const std::vector<Particle> start = testField(64);
     const double dt = 0.1f;
-    for (const Build& build : builds()) {
-        if (!build.runsHere)
-            continue;
-        for (std::size_t offset = 0; offset < 4; ++offset) {
-            for (std::size_t count = 0; count <= 13; ++count) {
-                SCOPED_TRACE(::testing::Message() << build.name << " offset " << offset << " count " << count);
-                std::vector<Particle> field = start;
-                build.loop(field.data() + offset, count, dt);
-                for (std::size_t i = 0; i < field.size(); ++i) {
-                    Particle expected = start[i];
-                    if (i >= offset && i < offset + count)
-                        expected.position = referenceStep(expected.position, dt);
-                    EXPECT_TRUE(sameBits(expected, field[i])) << "particle " << i;
-                }
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t count = 0; count <= 25; ++count) {
+            SCOPED_TRACE(::testing::Message() << "offset " << offset << " count " << count);
+            std::vector<Particle> field = start;
+            GetParam().loop(field.data() + offset, count, dt);
+            for (std::size_t i = 0; i < field.size(); ++i) {
+                Particle expected = start[i];
+                if (i >= offset && i < offset + count)
+                    expected.position = referenceStep(expected.position, dt);
+                EXPECT_TRUE(sameBits(expected, field[i])) << "particle " << i;
             }
+            std::vector<Particle> exact(start.begin() + offset, start.begin() + offset + count);
+            GetParam().loop(exact.data(), count, dt);
+            for (std::size_t i = 0; i < count; ++i)
+                EXPECT_TRUE(sameBits(field[offset + i], exact[i])) << "particle " << i << " of an exact buffer";
         }
     }
 }
