@@ -93,6 +93,17 @@ void BM_AdvanceParticlesAvx2(benchmark::State& state)
 }
 BENCHMARK(BM_AdvanceParticlesAvx2);
 #endif
+#if LORENZ_FLOW_HAS_AVX512
+void BM_AdvanceParticlesAvx512(benchmark::State& state)
+{
+    if (!processorHasAvx512()) {
+        state.SkipWithError("no AVX-512 on this processor");
+        return;
+    }
+    BM_AdvanceParticlesBuild(state, advanceParticlesAvx512);
+}
+BENCHMARK(BM_AdvanceParticlesAvx512);
+#endif
 
 // The same step over fields from 10,000 to 10,000,000 particles: from
 // cache-resident to far beyond the last-level cache.
