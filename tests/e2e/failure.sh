@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Fatal start-up conditions: the program prints its one line on standard
+# output and ends with status 2.
+#   no-display           no X display for the X11 video driver
+#   no-point-parameters  a GL driver without GL_ARB_point_parameters (Mesa
+#                        drops it on request; it prints a warning line of
+#                        its own on standard output too)
+# Usage: failure.sh PROGRAM no-display|no-point-parameters
+set -uo pipefail
+PROGRAM=$1
+mode=$2
+source "$(dirname "$0")/lib.sh"
+e2e_setup
+
+case "$mode" in
+no-display)
+    start_program -u DISPLAY SDL_VIDEODRIVER=x11
+    message="Can't set video mode! Exiting."
+    ;;
+no-point-parameters)
+    start_program MESA_EXTENSION_OVERRIDE=-GL_ARB_point_parameters
+    message="No GL_ARB_point_parameters extension ! Exiting."
+    ;;
+*)
+    fail "unknown mode '$mode'"
+    ;;
+esac
+wait_exit 30
+[ "$EXIT_STATUS" -eq 2 ] || fail "exit status $EXIT_STATUS, expected 2"
+grep -qxF "$message" "$WORK/out" || fail "standard output lacks the line '$message'"
+[ "$(grep -cxF "$message" "$WORK/out")" -eq 1 ] || fail "'$message' printed more than once"
+# The program's other lines (the other fatal messages, the texture
+# warning, pose dumps) must not appear.
+for other in "Can't set video mode! Exiting." "Can't set video mode after resizing ! Exiting." \
+    "No GL_ARB_point_parameters extension ! Exiting." "Can not get adresses of extensions!" \
+    "can not load image." "vector:" "quaternion:"; do
+    [ "$other" = "$message" ] && continue
+    grep -qxF "$other" "$WORK/out" && fail "standard output also has '$other'"
+done
+if [ "$mode" = no-display ]; then
+    [ "$(cat "$WORK/out")" = "$message" ] || fail "standard output has more than '$message'"
+fi
+note "PASS: $mode gives '$message' and status 2"

@@ -1,0 +1,217 @@
+# Shared by the end-to-end scripts: start the program, find its window,
+# read its caption, inject input, wait for it to end. Sourced, not run.
+#
+# Every wait is a bounded poll on something the program shows (its window,
+# its caption, its output, its exit): frames take from milliseconds to
+# seconds on a software rasteriser, so fixed sleeps would be either slow or
+# flaky.
+#
+# The caller sets PROGRAM (the binary) before calling e2e_setup.
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+PROGRAM_PID=
+WINDOW=
+WORK=
+
+# Every key a script may hold down, released at the start and at the end
+# of each script: a key left down in the X server (say by a script killed
+# on its timeout) would reach the next program.
+E2E_KEYS=(Escape c a s d f space Return Up Down Left Right End Next KP_Add KP_Subtract)
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "$WORK" ]; then
+        for stream in out err; do
+            if [ -s "$WORK/$stream" ]; then
+                echo "--- program std$stream (last 20 lines):" >&2
+                tail -n 20 "$WORK/$stream" >&2
+            fi
+        done
+    fi
+    exit 1
+}
+
+note() {
+    echo "$*"
+}
+
+release_input() {
+    xdotool keyup "${E2E_KEYS[@]}" >/dev/null 2>&1 || true
+    xdotool mouseup 1 >/dev/null 2>&1 || true
+}
+
+e2e_cleanup() {
+    release_input
+    if [ -n "$PROGRAM_PID" ] && kill -0 "$PROGRAM_PID" 2>/dev/null; then
+        # SDL turns a termination signal into a quit event, which a hung
+        # program never reads.
+        kill -KILL "$PROGRAM_PID" 2>/dev/null || true
+        wait "$PROGRAM_PID" 2>/dev/null || true
+    fi
+    [ -n "$WORK" ] && rm -rf "$WORK"
+}
+
+e2e_setup() {
+    [ -x "${PROGRAM:-}" ] || { echo "FAIL: no program at '${PROGRAM:-}'" >&2; exit 1; }
+    for tool in xdotool xwininfo; do
+        command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+    done
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/lorenz-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
+    if [ -n "${DISPLAY:-}" ]; then
+        release_input
+    fi
+}
+
+# Seconds since the epoch with fractions, for deadlines.
+now() {
+    date +%s.%N
+}
+
+# True while the deadline (an absolute time from now()) lies ahead.
+before() {
+    awk -v d="$1" -v t="$(now)" 'BEGIN { exit !(t < d) }'
+}
+
+deadline_in() {
+    awk -v s="$1" -v t="$(now)" 'BEGIN { printf "%.3f", t + s }'
+}
+
+# Starts the program in the background with its streams captured in
+# $WORK/out and $WORK/err. Extra arguments are NAME=VALUE settings for its
+# environment.
+start_program() {
+    env "$@" "$PROGRAM" >"$WORK/out" 2>"$WORK/err" &
+    PROGRAM_PID=$!
+}
+
+program_running() {
+    kill -0 "$PROGRAM_PID" 2>/dev/null
+}
+
+# Sets WINDOW to the program's window, waiting up to $1 seconds. A window
+# with the program's captions that names another process (a leftover of an
+# earlier run) is passed over; one that names no process is taken.
+find_window() {
+    local limit candidate owner
+    limit=$(deadline_in "${1:-30}")
+    WINDOW=
+    while before "$limit"; do
+        program_running || fail "the program ended before its window appeared"
+        for candidate in $(xdotool search --name 'SDL window|Program info' 2>/dev/null); do
+            owner=$(xdotool getwindowpid "$candidate" 2>/dev/null || true)
+            if [ -z "$owner" ] || [ "$owner" = "$PROGRAM_PID" ]; then
+                WINDOW=$candidate
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    fail "no window within ${1:-30} s"
+}
+
+caption() {
+    xdotool getwindowname "$WINDOW" 2>/dev/null || true
+}
+
+# Waits up to $2 seconds for a caption other than $1 and prints it.
+wait_caption_change() {
+    local old=$1 limit current
+    limit=$(deadline_in "$2")
+    while before "$limit"; do
+        program_running || fail "the program ended while its caption was awaited"
+        current=$(caption)
+        if [ -n "$current" ] && [ "$current" != "$old" ]; then
+            printf '%s\n' "$current"
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "the caption stayed '$old' for $2 s"
+}
+
+# Waits for $1 caption refreshes (each one needs at least one more frame),
+# up to $2 seconds for each.
+wait_refreshes() {
+    local count=$1 each=$2 current
+    current=$(caption)
+    for _ in $(seq 1 "$count"); do
+        current=$(wait_caption_change "$current" "$each") || exit 1
+    done
+}
+
+# Waits up to $1 seconds for the first frame-rate caption.
+wait_first_statistics() {
+    local limit current
+    limit=$(deadline_in "$1")
+    while before "$limit"; do
+        program_running || fail "the program ended before its first frame was measured"
+        current=$(caption)
+        case "$current" in "Program info"*) return 0 ;; esac
+        sleep 0.05
+    done
+    fail "no frame-rate caption within $1 s"
+}
+
+# Keys go to the window that has the input focus; one SDL 1.2
+# implementation does not take it by itself.
+focus_window() {
+    timeout 10 xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1 ||
+        xdotool windowfocus "$WINDOW" >/dev/null 2>&1 || true
+}
+
+# Shrinks the window so that frames are cheap, and waits until a frame at
+# the new size has been measured.
+shrink_window() {
+    xdotool windowsize "$WINDOW" "${1:-200}" "${2:-125}" || fail "xdotool windowsize ${1:-200} ${2:-125} failed"
+    wait_refreshes 2 60
+}
+
+# Waits up to $1 seconds for the program to end and sets EXIT_STATUS.
+wait_exit() {
+    local limit
+    limit=$(deadline_in "$1")
+    while program_running && before "$limit"; do
+        sleep 0.05
+    done
+    program_running && fail "the program still runs $1 s later"
+    EXIT_STATUS=0
+    wait "$PROGRAM_PID" || EXIT_STATUS=$?
+    PROGRAM_PID=
+}
+
+# One number as the caption writes it: general notation with at most four
+# significant digits, or what the stream writes for a non-finite rate.
+CAPTION_NUMBER='(-?[0-9]+(\.[0-9]+)?(e[-+][0-9]+)?|-?inf|-?nan)'
+CAPTION_PATTERN="^Program info : average fps=${CAPTION_NUMBER}"$'\t'"; maximal fps=${CAPTION_NUMBER}"$'\t'"; minimal fps=${CAPTION_NUMBER};\$"
+
+# Checks $1 against the caption format; sets CAPTION_AVERAGE,
+# CAPTION_MAXIMAL and CAPTION_MINIMAL.
+check_caption() {
+    local text=$1
+    [[ $text =~ $CAPTION_PATTERN ]] || fail "caption not in the frame-rate format: '$(printf '%s' "$text" | cat -A)'"
+    CAPTION_AVERAGE=${BASH_REMATCH[1]}
+    CAPTION_MAXIMAL=${BASH_REMATCH[4]}
+    CAPTION_MINIMAL=${BASH_REMATCH[7]}
+    local number digits
+    for number in "$CAPTION_AVERAGE" "$CAPTION_MAXIMAL" "$CAPTION_MINIMAL"; do
+        case "$number" in *inf | *nan) continue ;; esac
+        # Significant digits: the mantissa without sign, point and leading
+        # zeros.
+        digits=${number%%e*}
+        digits=${digits#-}
+        digits=${digits//./}
+        digits=$(printf '%s' "$digits" | sed 's/^0*//')
+        [ ${#digits} -le 4 ] || fail "caption number '$number' has more than four significant digits"
+        case "$number" in
+        *.*0 | *.*0e*) fail "caption number '$number' keeps a trailing zero" ;;
+        esac
+    done
+}
+
+# Fails unless the program wrote nothing to standard error.
+check_quiet_stderr() {
+    if [ -s "$WORK/err" ]; then
+        fail "standard error is not empty"
+    fi
+}
