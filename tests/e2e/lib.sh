@@ -178,6 +178,32 @@ wait_exit() {
     EXIT_STATUS=0
     wait "$PROGRAM_PID" || EXIT_STATUS=$?
     PROGRAM_PID=
+    forgive_unloaded_driver_leaks
+}
+
+# The GL driver that Mesa loads for the context is unloaded again when SDL
+# shuts down, before the leak check at exit. Now and then the check finds a
+# few blocks of the driver's own, reachable only from SDL's suppressed
+# leftovers, and cannot name the unloaded module, so the suppression list
+# cannot match them. A report made only of such leaks (every frame but the
+# allocator's in an unknown module; the program's own code is never
+# unloaded) changes the exit status to 1: it is set aside here and the
+# status taken as 0. Any other report stays.
+forgive_unloaded_driver_leaks() {
+    [ "$EXIT_STATUS" -eq 1 ] && [ -s "$WORK/err" ] || return 0
+    awk '
+        /^$/ || /^=+$/ { next }
+        /^==[0-9]+==ERROR: LeakSanitizer: detected memory leaks$/ { found = 1; next }
+        /^(Direct|Indirect) leak of [0-9]+ byte\(s\) in [0-9]+ object\(s\) allocated from:$/ { next }
+        /^ +#0 0x[0-9a-f]+ in __interceptor_/ { next }
+        /^ +#[1-9][0-9]* 0x[0-9a-f]+ +\(<unknown module>\)$/ { next }
+        /^SUMMARY: AddressSanitizer: [0-9]+ byte\(s\) leaked in [0-9]+ allocation\(s\)\.$/ { next }
+        { other = 1 }
+        END { exit !(found && !other) }' "$WORK/err" || return 0
+    mv "$WORK/err" "$WORK/unloaded-driver-leaks"
+    : >"$WORK/err"
+    EXIT_STATUS=0
+    note "(set aside: a leak report of $(grep -c ' leak of ' "$WORK/unloaded-driver-leaks") blocks in an unloaded module, the GL driver)"
 }
 
 # One number as the caption writes it: general notation with at most four
