@@ -13,6 +13,7 @@
 #include "app/video.h"
 #include "render/gl_setup.h"
 #include "render/glow_image.h"
+#include "sim/camera_flight.h"
 #include "tests/fake_platform.h"
 #include "tests/gl_test_window.h"
 
@@ -37,13 +38,24 @@ bool recording = false;
 int grantedWidthLimit = 0;
 int grantedHeightLimit = 0;
 bool quitAfterSwap = false;
+// The controls show themselves by the camera's orientation: the first frame
+// renormalises the start pose, which is a little short of unit length.
+Quaternion orientationBeforeFrames;
+bool controlsSeen = true;
 int swapsWithQuit = 0;
 int cycleReadsAtSwap = -1;
 
 void record(const std::string& call)
 {
-    if (recording)
-        calls.push_back(call);
+    if (!recording)
+        return;
+    const Quaternion& q = cameraOrientation;
+    const Quaternion& p = orientationBeforeFrames;
+    if (!controlsSeen && (q.w != p.w || q.x != p.x || q.y != p.y || q.z != p.z)) {
+        calls.push_back("controls");
+        controlsSeen = true;
+    }
+    calls.push_back(call);
 }
 
 template <typename Function>
@@ -81,13 +93,6 @@ void SDL_GL_SwapBuffers()
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }
-}
-
-Uint8 SDL_GetMouseState(int* x, int* y)
-{
-    static const auto real = realFunction<Uint8 (*)(int*, int*)>("SDL_GetMouseState");
-    record("mouse");
-    return real(x, y);
 }
 
 void glDeleteTextures(GLsizei n, const GLuint* textures)
@@ -237,6 +242,10 @@ protected:
     static void SetUpTestSuite()
     {
         fakeplatform::reset();
+        // Mesa's software driver is unloaded when SDL shuts down, and the
+        // blocks its globals held would then read as leaks with no library
+        // to name; kept loaded, they stay reachable.
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW);
         // The program's own start-up: the 800 x 500 window, GL, projection
         // and the seeded field.
         initVideo();
@@ -255,6 +264,7 @@ protected:
         mouseButtons = 0xff;
         calls.clear();
         recording = false;
+        controlsSeen = true;
         grantedWidthLimit = 0;
         grantedHeightLimit = 0;
         quitAfterSwap = false;
@@ -270,7 +280,7 @@ protected:
 
 } // namespace
 
-TEST(StartUp, KeysReadAsReleasedBeforeTheLoopFetchesThem)
+TEST(StartUp, KeysReadAsReleasedUntilSdlIsAsked)
 {
     ASSERT_NE(keyState, nullptr);
     EXPECT_TRUE(std::all_of(keyState, keyState + SDLK_LAST, [](Uint8 k) { return k == 0; }));
@@ -507,6 +517,8 @@ TEST_F(EventLoop, LoopFetchesTheKeysThenRunsFramesUntilQuit)
     keyState = releasedKeys;
     quitAfterSwap = true;
     const int cycleReadsBefore = fakeplatform::cycleReads();
+    orientationBeforeFrames = cameraOrientation;
+    controlsSeen = false;
     recording = true;
     runEventLoop();
     recording = false;
@@ -514,7 +526,7 @@ TEST_F(EventLoop, LoopFetchesTheKeysThenRunsFramesUntilQuit)
     // One frame: draw, then the controls, then the swap; the frame is
     // measured after the swap. The quit that follows ends the loop before
     // another frame.
-    EXPECT_EQ(calls, (std::vector<std::string>{"clear", "mouse", "swap"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"clear", "controls", "swap"}));
     EXPECT_EQ(cycleReadsAtSwap, cycleReadsBefore);
     EXPECT_GT(fakeplatform::cycleReads(), cycleReadsAtSwap);
     // The key array was fetched before the first frame, though the only
