@@ -242,13 +242,10 @@ protected:
     static void SetUpTestSuite()
     {
         fakeplatform::reset();
-        // Mesa's software driver is unloaded when SDL shuts down, and the
-        // blocks its globals held would then read as leaks with no library
-        // to name; kept loaded, they stay reachable.
-        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW);
         // The program's own start-up: the 800 x 500 window, GL, projection
         // and the seeded field.
         initVideo();
+        keepGLDriverLoaded();
     }
 
     static void TearDownTestSuite() { closeTestWindow(); }

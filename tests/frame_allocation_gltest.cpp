@@ -15,7 +15,6 @@
 #include "timing/frame_stats.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -196,12 +195,9 @@ TEST(FrameAllocation, SteadyFramesAllocateNothing)
     ASSERT_EQ(cyclesPerSecond, 2000.0);
     fakeplatform::setCycleStep(300);
 
-    // Mesa's software driver is unloaded when SDL shuts down, and the
-    // blocks its globals held would then read as leaks with no library to
-    // name; kept loaded, they stay reachable.
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW);
     // The program's start-up, then a small window to keep frames cheap.
     initVideo();
+    keepGLDriverLoaded();
     resizeVideo(16, 16);
     keyState = SDL_GetKeyState(nullptr);
     // The flow ride; the other keys stay released (the pose dump writes to

@@ -4,11 +4,32 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+void keepGLDriverLoaded()
+{
+    // Mesa's drivers are the loaded modules whose names end in "_dri.so".
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            const size_t length = name ? std::strlen(name) : 0;
+            if (length >= 7 && std::strcmp(name + length - 7, "_dri.so") == 0)
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 bool openTestWindow(int width, int height)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_Init(SDL_INIT_VIDEO) != 0)
         return false;
     screenSurface = SDL_SetVideoMode(width, height, kBitsPerPixel, kVideoFlags);
+    if (screenSurface)
+        keepGLDriverLoaded();
     return screenSurface != nullptr;
 }
 
