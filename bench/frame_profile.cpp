@@ -116,12 +116,13 @@ void printRow(const char* label, const OwnWork& own, const GlTime& gl)
                 gl.teapot / 1000.0, gl.frame() / 1000.0, 100.0 * own.total() / whole);
 }
 
-void profileSize(int width, int height, int laterFrames, const OwnWork& own)
+void profileSize(const char* firstLabel, int width, int height, int laterFrames, const OwnWork& own)
 {
     char label[64];
-    std::snprintf(label, sizeof label, "%d x %d, first frame", width, height);
+    std::snprintf(label, sizeof label, "%d x %d, %s", width, height, firstLabel);
     // A fresh context's first frame draws with GL's initial maximum point
-    // size; later frames with the maximum the frame itself set.
+    // size; later frames with the maximum the frame before set. A resize
+    // keeps the context, so its first frame is already a later one.
     const GlTime first = measureGlFrame();
     printRow(label, own, first);
     GlTime later{0.0, 0.0};
@@ -187,7 +188,7 @@ int main(int, char**)
 
     std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("\n| %-28s | %8s | %8s | %6s | %6s | %6s | %9s | %11s | %9s | %10s |\n", "window and frame",
-                "controls", "view", "nets", "stats", "own", "GL parts", "GL teapot", "GL frame", "own/frame");
+                "controls", "view", "nets", "stats", "own", "GL points", "GL teapot", "GL frame", "own/frame");
     std::printf("| %-28s | %8s | %8s | %6s | %6s | %6s | %9s | %11s | %9s | %10s |\n", "", "us", "us", "us", "us",
                 "us", "ms", "ms", "ms", "");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
@@ -195,10 +196,10 @@ int main(int, char**)
     const Scene start = saveScene();
     const OwnWork own = measureOwnWork(31);
     restoreScene(start);
-    profileSize(screenSurface->w, screenSurface->h, 3, own);
+    profileSize("first frame", screenSurface->w, screenSurface->h, 3, own);
     resizeVideo(400, 250);
     restoreScene(start);
-    profileSize(screenSurface->w, screenSurface->h, 3, own);
+    profileSize("after resize", screenSurface->w, screenSurface->h, 3, own);
 
     profileLongRun(10, 2000);
     deleteGlowTexture();

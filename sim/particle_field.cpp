@@ -10,7 +10,9 @@
 #include <immintrin.h>
 #endif
 
-Particle particles[kParticleCount];
+// Aligned to a cache line, so the eight-particle groups of the stepping loop
+// (three 64-byte rows each) never straddle one.
+alignas(64) Particle particles[kParticleCount];
 
 namespace {
 
