@@ -43,9 +43,5 @@ while [ $seen -lt 8 ]; do
 done
 note "saw $seen refreshed captions, the last: $current"
 
-focus_window
-xdotool key Escape
-wait_exit 60
-[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after Escape"
-check_quiet_stderr
+quit_with_escape
 note "PASS"

@@ -241,3 +241,13 @@ check_quiet_stderr() {
         fail "standard error is not empty"
     fi
 }
+
+# Ends the program as a user does, with a tap of Escape, and checks that it
+# leaves with status 0 and nothing on standard error.
+quit_with_escape() {
+    focus_window
+    xdotool key Escape
+    wait_exit 60
+    [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after Escape"
+    check_quiet_stderr
+}

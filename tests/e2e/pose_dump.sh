@@ -66,9 +66,5 @@ most=$(awk -v r="$fastest" -v t="$held_seconds" 'BEGIN { printf "%d", r * t * 1.
 [ $dumps -le "$most" ] || fail "$dumps dumps in $held_seconds s at no more than $fastest frames a second"
 note "$dumps whole dumps of the start pose in $held_seconds s with 'c' held (at most $most frames)"
 
-focus_window
-xdotool key Escape
-wait_exit 60
-[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after Escape"
-check_quiet_stderr
+quit_with_escape
 note "PASS"

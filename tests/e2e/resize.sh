@@ -47,10 +47,6 @@ if command -v import >/dev/null; then
     note "picture after the resizes: mean brightness $light"
 fi
 
-focus_window
-xdotool key Escape
-wait_exit 60
-[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after Escape"
-check_quiet_stderr
+quit_with_escape
 [ -s "$WORK/out" ] && fail "the resizes printed to standard output"
 note "PASS"
