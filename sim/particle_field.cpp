@@ -30,8 +30,8 @@ float seedColour(int n)
 // precision from all three old coordinates and rounded to float as it is
 // stored in the scratch vector; each new coordinate is rounded to float once,
 // at the end. The scratch is volatile because the float rounding of the
-// derivative is part of the flow, and GCC 12 at -O3 has been seen to pair
-// the x and y lanes and drop that rounding when the scratch lives only in
+// derivative is part of the flow, and GCC 12 (at -O2 and above) pairs the x
+// and y lanes and drops that rounding when the scratch lives only in
 // registers.
 inline void flowStep(Vec3f& p, double dt)
 {
