@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # A long run under random input: held keys of every control, steering with
 # the left button, pose dumps, and resizes from 1 x 1 to 2000 x 1500. It
-# must end normally on Escape with every dumped pose finite, its memory
-# flat after the first minute, and (in the sanitizer build) no report.
+# must end normally on Escape with every dumped pose finite and no
+# sanitizer report, and with "memory" its resident memory must stay flat
+# after the first minute. With "sanitizer" the memory is printed but not
+# judged: the sanitizer's allocator keeps freed blocks in its quarantine
+# (up to 256 MB) and does not hand them back, so there resident memory does
+# not show what the program holds.
 #   LONG_RUN_SECONDS  length of the random phase (default 180)
 #   LONG_RUN_SEED     seed of the input sequence (default 8128); the seed is
 #                     printed, so a failing run can be replayed
-# Usage: long_run.sh PROGRAM
+# Usage: long_run.sh PROGRAM memory|sanitizer
 set -uo pipefail
 PROGRAM=$1
+judge_memory=true
+[ "${2:-memory}" = sanitizer ] && judge_memory=false
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
@@ -187,5 +193,9 @@ limit_kb=$(awk -v r="$rss_reference" -v k="$growth_tolerance_kb" -v p="$growth_t
 note "survived $resizes resizes and $events input events in $seconds s (seed $seed); $dumps finite dumps"
 note "resident memory: $rss_start kB at start, $rss_reference kB after the first minute, $rss_end kB at the end (limit $limit_kb kB)"
 note "last caption: $last_caption"
-[ "$rss_end" -le "$limit_kb" ] || fail "resident memory grew from $rss_reference kB to $rss_end kB (seed $seed)"
+if $judge_memory; then
+    [ "$rss_end" -le "$limit_kb" ] || fail "resident memory grew from $rss_reference kB to $rss_end kB (seed $seed)"
+else
+    note "resident memory not judged under the sanitizer's allocator"
+fi
 note "PASS"
