@@ -345,8 +345,11 @@ bool processorHasAvx512()
 }
 #endif
 
+namespace {
+
 using FieldLoop = void (*)(Particle*, std::size_t, double);
 
+// The widest build the processor can run, chosen once.
 FieldLoop fastestFieldLoop()
 {
 #if LORENZ_FLOW_HAS_AVX512
@@ -359,6 +362,8 @@ FieldLoop fastestFieldLoop()
 #endif
     return advanceParticlesPortable;
 }
+
+} // namespace
 
 void advanceParticles(Particle* first, std::size_t count, double dt)
 {
