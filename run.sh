@@ -6,8 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLORENZ_BUILD_TESTS=OFF -DLORENZ_BUILD_BENCH=OFF
-cmake --build build -j "$(nproc)"
+# Only the program is built; the tests and benchmarks that test.sh and
+# bench.sh configure in the same folder are left as they are.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$(nproc)" --target lorenz-flight
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec build/lorenz-flight "$@"

@@ -10,9 +10,11 @@ root=$PWD
 scripts/install-deps.sh test
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# Tests are asked for explicitly: configuration stops with one line if a
+# test library is missing, instead of quietly building none.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLORENZ_BUILD_TESTS=ON -DLORENZ_BUILD_BENCH=ON
 cmake --build build -j "$jobs"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORENZ_SANITIZE=ON -DLORENZ_BUILD_BENCH=OFF
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORENZ_SANITIZE=ON -DLORENZ_BUILD_TESTS=ON -DLORENZ_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 
 source scripts/xvfb.sh
@@ -27,7 +29,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
 echo "== tests, normal build"
-ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+ctest --test-dir build --no-tests=error --output-on-failure -j "$jobs" || status=1
 echo "== tests, sanitizer build"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+ctest --test-dir build-asan --no-tests=error --output-on-failure -j "$jobs" || status=1
 exit $status

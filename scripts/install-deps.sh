@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake g++ pkg-config libglu1-mesa-dev libgl1-mesa-dri)
 run_packages=(xvfb xauth xdotool x11-utils imagemagick)
-test_packages=(xvfb xauth xdotool x11-utils imagemagick libgtest-dev libbenchmark-dev)
+test_packages=(xvfb xauth xdotool x11-utils imagemagick libx11-dev libgtest-dev libbenchmark-dev)
 
 case "${1:-run}" in
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
@@ -13,8 +13,14 @@ case "${1:-run}" in
   *) echo "usage: $0 run|test" >&2; exit 64 ;;
 esac
 
+# A package counts as installed when it is installed for this machine's own
+# architecture (or for all). With a second architecture enabled, dpkg-query
+# prints a line for each architecture a package is known in, so the lines
+# are read one by one.
+native_arch=$(dpkg --print-architecture)
 installed() {
-  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+  dpkg-query -W -f='${db:Status-Abbrev}|${Architecture}\n' "$1" 2>/dev/null |
+    awk -F'|' -v native="$native_arch" '$1 ~ /^ii/ && ($2 == native || $2 == "all") { found = 1 } END { exit !found }'
 }
 
 missing=()
