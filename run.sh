@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the program. With no display
-# it runs the program on a virtual X server for a few seconds, saves a
-# screenshot of its window, prints the caption and ends it with Escape.
+# Installs what is missing, builds and starts the program. With a display it
+# hands over to the program. With none it runs the program on a virtual X
+# server for a few seconds, saves a screenshot of its window, prints the
+# caption and ends it with Escape.
+#
+# Without a display every step has a limit: the window must appear within
+# 60 s, the first frame-rate caption within 120 s more, the screenshot must
+# be taken within 60 s and the program must end within 30 s of Escape.
+# When a step fails, run.sh prints one line saying what happened, ends the
+# program and the virtual X server, and exits with status 1.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,44 +18,34 @@ scripts/install-deps.sh run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target lorenz-flight
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1; then
   exec build/lorenz-flight "$@"
 fi
 
 echo "No display: running on a virtual X server."
 source scripts/xvfb.sh
-trap stop_xvfb EXIT
+source scripts/program_window.sh
+fail() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
+trap 'end_program; stop_xvfb' EXIT
+trap 'exit 130' INT TERM HUP
 start_xvfb
 
-build/lorenz-flight &
-program=$!
-
-# Wait for the window, then for the first frame-rate caption: frames are
-# slow on the software rasteriser.
-window=
-caption=
-for _ in $(seq 1 300); do
-  kill -0 "$program" 2>/dev/null || break
-  [ -n "$window" ] || window=$(xdotool search --name 'SDL window|Program info' 2>/dev/null | head -n 1 || true)
-  if [ -n "$window" ]; then
-    caption=$(xdotool getwindowname "$window" 2>/dev/null || true)
-    case "$caption" in "Program info"*) break ;; esac
-  fi
+PROGRAM=build/lorenz-flight
+start_program
+find_window 60
+wait_first_statistics 120
+# A few seconds of frames, so that the screenshot shows more than the first.
+settle=$(deadline_in 3)
+while before "$settle"; do
+  expect_running "while it was running"
   sleep 0.1
 done
-if [ -z "$window" ]; then
-  echo "The program did not open its window." >&2
-  wait "$program" || true
-  exit 1
-fi
-sleep 3
-caption=$(xdotool getwindowname "$window")
+caption=$(caption)
 shot="$PWD/build/lorenz-flight.png"
-import -window "$window" "$shot"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Escape
-status=0
-wait "$program" || status=$?
+timeout 60 import -window "$WINDOW" "$shot" || fail "the screenshot was not taken within 60 s"
+escape_and_wait 30
 echo "Caption: $caption"
 echo "Screenshot: $shot"
-exit $status

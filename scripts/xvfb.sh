@@ -12,7 +12,7 @@ start_xvfb() {
   XVFB_PID=$!
   export DISPLAY=":${display}"
   local tries=0
-  until xdpyinfo >/dev/null 2>&1; do
+  until timeout 5 xdpyinfo >/dev/null 2>&1; do
     tries=$((tries + 1))
     if [ $tries -gt 100 ] || ! kill -0 "$XVFB_PID" 2>/dev/null; then
       echo "The virtual X server did not start on ${DISPLAY}." >&2

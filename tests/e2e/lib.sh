@@ -1,5 +1,7 @@
-# Shared by the end-to-end scripts: start the program, find its window,
-# read its caption, inject input, wait for it to end. Sourced, not run.
+# Shared by the end-to-end scripts: the program's streams in a work
+# folder, input released between scripts, caption refreshes and the
+# caption's format. Starting the program, finding its window and ending it
+# are shared with run.sh (scripts/program_window.sh). Sourced, not run.
 #
 # Every wait is a bounded poll on something the program shows (its window,
 # its caption, its output, its exit): frames take from milliseconds to
@@ -9,8 +11,6 @@
 # The caller sets PROGRAM (the binary) before calling e2e_setup.
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-PROGRAM_PID=
-WINDOW=
 WORK=
 
 # Every key a script may hold down, released at the start and at the end
@@ -18,8 +18,12 @@ WORK=
 # on its timeout) would reach the next program.
 E2E_KEYS=(Escape c a s d f space Return Up Down Left Right End Next KP_Add KP_Subtract)
 
+# A script may set FAIL_HINT to a line that fail prints after its own, such
+# as how to replay the run.
+FAIL_HINT=
 fail() {
     echo "FAIL: $*" >&2
+    [ -n "$FAIL_HINT" ] && echo "$FAIL_HINT" >&2
     if [ -n "$WORK" ]; then
         for stream in out err; do
             if [ -s "$WORK/$stream" ]; then
@@ -40,15 +44,29 @@ release_input() {
     xdotool mouseup 1 >/dev/null 2>&1 || true
 }
 
+source "$E2E_DIR/../../scripts/program_window.sh"
+
 e2e_cleanup() {
     release_input
-    if [ -n "$PROGRAM_PID" ] && kill -0 "$PROGRAM_PID" 2>/dev/null; then
-        # SDL turns a termination signal into a quit event, which a hung
-        # program never reads.
-        kill -KILL "$PROGRAM_PID" 2>/dev/null || true
-        wait "$PROGRAM_PID" 2>/dev/null || true
-    fi
+    end_program
     [ -n "$WORK" ] && rm -rf "$WORK"
+}
+
+# Under AddressSanitizer the GL driver is loaded with the program and so
+# never unloaded: SDL would unload it at shut-down, before the leak check at
+# exit, and the blocks the driver still holds would then be reported with
+# frames in no module, which no suppression can name. Loaded this way, every
+# frame of the driver's stack keeps its module's name, and the suppression
+# list sets those modules aside by name. The sanitizer's runtime must come
+# first among the preloaded libraries.
+keep_gl_driver_loaded() {
+    local runtime mesa driver
+    runtime=$(ldd "$PROGRAM" 2>/dev/null | awk '$1 ~ /^libasan\.so/ { print $3; exit }')
+    [ -n "$runtime" ] || return 0
+    mesa=$(ldconfig -p | awk '$1 == "libGLX_mesa.so.0" { print $NF; exit }')
+    driver="$(dirname "${mesa:-/usr/lib/x}")/dri/swrast_dri.so"
+    [ -e "$driver" ] || { echo "FAIL: no GL driver at $driver to keep loaded" >&2; exit 1; }
+    PROGRAM_ENV+=("LD_PRELOAD=$runtime $driver")
 }
 
 e2e_setup() {
@@ -57,61 +75,13 @@ e2e_setup() {
         command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
     done
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/lorenz-e2e.XXXXXX")
+    PROGRAM_STDOUT=$WORK/out
+    PROGRAM_STDERR=$WORK/err
     trap e2e_cleanup EXIT
+    keep_gl_driver_loaded
     if [ -n "${DISPLAY:-}" ]; then
         release_input
     fi
-}
-
-# Seconds since the epoch with fractions, for deadlines.
-now() {
-    date +%s.%N
-}
-
-# True while the deadline (an absolute time from now()) lies ahead.
-before() {
-    awk -v d="$1" -v t="$(now)" 'BEGIN { exit !(t < d) }'
-}
-
-deadline_in() {
-    awk -v s="$1" -v t="$(now)" 'BEGIN { printf "%.3f", t + s }'
-}
-
-# Starts the program in the background with its streams captured in
-# $WORK/out and $WORK/err. Extra arguments are NAME=VALUE settings for its
-# environment.
-start_program() {
-    env "$@" "$PROGRAM" >"$WORK/out" 2>"$WORK/err" &
-    PROGRAM_PID=$!
-}
-
-program_running() {
-    kill -0 "$PROGRAM_PID" 2>/dev/null
-}
-
-# Sets WINDOW to the program's window, waiting up to $1 seconds. A window
-# with the program's captions that names another process (a leftover of an
-# earlier run) is passed over; one that names no process is taken.
-find_window() {
-    local limit candidate owner
-    limit=$(deadline_in "${1:-30}")
-    WINDOW=
-    while before "$limit"; do
-        program_running || fail "the program ended before its window appeared"
-        for candidate in $(xdotool search --name 'SDL window|Program info' 2>/dev/null); do
-            owner=$(xdotool getwindowpid "$candidate" 2>/dev/null || true)
-            if [ -z "$owner" ] || [ "$owner" = "$PROGRAM_PID" ]; then
-                WINDOW=$candidate
-                return 0
-            fi
-        done
-        sleep 0.05
-    done
-    fail "no window within ${1:-30} s"
-}
-
-caption() {
-    xdotool getwindowname "$WINDOW" 2>/dev/null || true
 }
 
 # Waits up to $2 seconds for a caption other than $1 and prints it.
@@ -140,70 +110,11 @@ wait_refreshes() {
     done
 }
 
-# Waits up to $1 seconds for the first frame-rate caption.
-wait_first_statistics() {
-    local limit current
-    limit=$(deadline_in "$1")
-    while before "$limit"; do
-        program_running || fail "the program ended before its first frame was measured"
-        current=$(caption)
-        case "$current" in "Program info"*) return 0 ;; esac
-        sleep 0.05
-    done
-    fail "no frame-rate caption within $1 s"
-}
-
-# Keys go to the window that has the input focus; one SDL 1.2
-# implementation does not take it by itself.
-focus_window() {
-    timeout 10 xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1 ||
-        xdotool windowfocus "$WINDOW" >/dev/null 2>&1 || true
-}
-
 # Shrinks the window so that frames are cheap, and waits until a frame at
 # the new size has been measured.
 shrink_window() {
     xdotool windowsize "$WINDOW" "${1:-200}" "${2:-125}" || fail "xdotool windowsize ${1:-200} ${2:-125} failed"
     wait_refreshes 2 60
-}
-
-# Waits up to $1 seconds for the program to end and sets EXIT_STATUS.
-wait_exit() {
-    local limit
-    limit=$(deadline_in "$1")
-    while program_running && before "$limit"; do
-        sleep 0.05
-    done
-    program_running && fail "the program still runs $1 s later"
-    EXIT_STATUS=0
-    wait "$PROGRAM_PID" || EXIT_STATUS=$?
-    PROGRAM_PID=
-    forgive_unloaded_driver_leaks
-}
-
-# The GL driver that Mesa loads for the context is unloaded again when SDL
-# shuts down, before the leak check at exit. Now and then the check finds a
-# few blocks of the driver's own, reachable only from SDL's suppressed
-# leftovers, and cannot name the unloaded module, so the suppression list
-# cannot match them. A report made only of such leaks (every frame but the
-# allocator's in an unknown module; the program's own code is never
-# unloaded) changes the exit status to 1: it is set aside here and the
-# status taken as 0. Any other report stays.
-forgive_unloaded_driver_leaks() {
-    [ "$EXIT_STATUS" -eq 1 ] && [ -s "$WORK/err" ] || return 0
-    awk '
-        /^$/ || /^=+$/ { next }
-        /^==[0-9]+==ERROR: LeakSanitizer: detected memory leaks$/ { found = 1; next }
-        /^(Direct|Indirect) leak of [0-9]+ byte\(s\) in [0-9]+ object\(s\) allocated from:$/ { next }
-        /^ +#0 0x[0-9a-f]+ in __interceptor_/ { next }
-        /^ +#[1-9][0-9]* 0x[0-9a-f]+ +\(<unknown module>\)$/ { next }
-        /^SUMMARY: AddressSanitizer: [0-9]+ byte\(s\) leaked in [0-9]+ allocation\(s\)\.$/ { next }
-        { other = 1 }
-        END { exit !(found && !other) }' "$WORK/err" || return 0
-    mv "$WORK/err" "$WORK/unloaded-driver-leaks"
-    : >"$WORK/err"
-    EXIT_STATUS=0
-    note "(set aside: a leak report of $(grep -c ' leak of ' "$WORK/unloaded-driver-leaks") blocks in an unloaded module, the GL driver)"
 }
 
 # One number as the caption writes it: general notation with at most four
@@ -245,9 +156,6 @@ check_quiet_stderr() {
 # Ends the program as a user does, with a tap of Escape, and checks that it
 # leaves with status 0 and nothing on standard error.
 quit_with_escape() {
-    focus_window
-    xdotool key Escape
-    wait_exit 60
-    [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after Escape"
+    escape_and_wait 60
     check_quiet_stderr
 }

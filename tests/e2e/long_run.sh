@@ -9,7 +9,8 @@
 # not show what the program holds.
 #   LONG_RUN_SECONDS  length of the random phase (default 180)
 #   LONG_RUN_SEED     seed of the input sequence (default 8128); the seed is
-#                     printed, so a failing run can be replayed
+#                     printed, and a failing run prints the command that
+#                     replays its input
 # Usage: long_run.sh PROGRAM memory|sanitizer
 set -uo pipefail
 PROGRAM=$1
@@ -22,6 +23,8 @@ seconds=${LONG_RUN_SECONDS:-180}
 seed=${LONG_RUN_SEED:-8128}
 RANDOM=$seed
 note "long run: $seconds s of random input, seed $seed"
+# The same input again (its timing follows the machine's speed):
+FAIL_HINT="To replay this input: LONG_RUN_SEED=$seed LONG_RUN_SECONDS=$seconds ./test.sh -R e2e_long_run"
 
 # Memory is compared at one window size, so that the size of the window's
 # buffers does not count as growth.
