@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLORENZ_BUILD_BENCH=ON
-cmake --build build -j "$(nproc)" --target frame_profile clock_bench particle_field_bench
+cmake --build build -j "$(nproc)"
 
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   source scripts/xvfb.sh
