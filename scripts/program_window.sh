@@ -5,8 +5,8 @@
 # nothing here can wait for ever.
 #
 # The caller sets PROGRAM (a path, or a name on the PATH) and may set
-# PROGRAM_STDOUT and PROGRAM_STDERR (files for the program's streams; by
-# default it writes to the caller's). A failed step calls fail with one line
+# PROGRAM_STDOUT and PROGRAM_STDERR, both or neither (files for the
+# program's streams; by default it writes to the caller's). A failed step calls fail with one line
 # saying what happened; the default prints it and exits 1, and the EXIT trap
 # of the caller ends the program (end_program).
 
@@ -49,7 +49,11 @@ x_call() {
 # PROGRAM_ENV, if the caller sets it, adds more.
 PROGRAM_ENV=()
 start_program() {
-    env "$@" "${PROGRAM_ENV[@]}" "$PROGRAM" >"${PROGRAM_STDOUT:-/dev/stdout}" 2>"${PROGRAM_STDERR:-/dev/stderr}" &
+    if [ -n "${PROGRAM_STDOUT:-}" ]; then
+        env "$@" "${PROGRAM_ENV[@]}" "$PROGRAM" >"$PROGRAM_STDOUT" 2>"$PROGRAM_STDERR" &
+    else
+        env "$@" "${PROGRAM_ENV[@]}" "$PROGRAM" &
+    fi
     PROGRAM_PID=$!
 }
 
