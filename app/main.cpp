@@ -1,18 +1,10 @@
-// Entry point: the whole start-up is the clock's calibration window.
-#include "app/event_loop.h"
-#include "app/video.h"
-#include "render/gl_setup.h"
-#include "timing/clock.h"
+// Entry point. The command-line arguments are not used.
+#include "app/program.h"
 
+// Where SDL supplies start-up code of its own, its header renames main.
 #include <SDL.h>
 
 int main(int, char**)
 {
-    clockStart();
-    initVideo();
-    clockCalibrate();
-    runEventLoop();
-    deleteGlowTexture();
-    SDL_Quit();
-    return 0;
+    return runProgram();
 }

@@ -237,6 +237,28 @@ void expectProjectionFor(int width, int height)
         EXPECT_NEAR(actual[i], expected[i], 1e-6 * std::abs(expected[i])) << "element " << i;
 }
 
+// What reshape leaves for a width x height window: the size the controls
+// read, the viewport, the frustum, and the modelview matrix current for
+// the frame.
+void expectReshapedTo(int width, int height)
+{
+    EXPECT_EQ(screenWidth, width);
+    EXPECT_EQ(screenHeight, height);
+    EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, width, height}));
+    expectProjectionFor(width, height);
+    EXPECT_EQ(matrixMode(), GL_MODELVIEW);
+}
+
+// The window SDL granted, and everything fitted to it.
+void expectWindowFittedTo(int width, int height)
+{
+    SCOPED_TRACE(testing::Message() << "window of " << width << " x " << height);
+    ASSERT_NE(screenSurface, nullptr);
+    EXPECT_EQ(screenSurface->w, width);
+    EXPECT_EQ(screenSurface->h, height);
+    expectReshapedTo(width, height);
+}
+
 class EventLoop : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -286,13 +308,7 @@ TEST(StartUp, KeysReadAsReleasedUntilSdlIsAsked)
 // Runs first in its process, so it sees the state initVideo left.
 TEST_F(EventLoop, StartUpOpensTheWindowAndFitsTheProjection)
 {
-    EXPECT_EQ(screenSurface->w, 800);
-    EXPECT_EQ(screenSurface->h, 500);
-    EXPECT_EQ(screenWidth, 800);
-    EXPECT_EQ(screenHeight, 500);
-    EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 800, 500}));
-    expectProjectionFor(800, 500);
-    EXPECT_EQ(matrixMode(), GL_MODELVIEW);
+    expectWindowFittedTo(800, 500);
     char* title = nullptr;
     char* icon = nullptr;
     SDL_WM_GetCaption(&title, &icon);
@@ -446,13 +462,7 @@ TEST_F(EventLoop, ResizeRunsTheWholeSequence)
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
     EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
 
-    EXPECT_EQ(screenSurface->w, 200);
-    EXPECT_EQ(screenSurface->h, 150);
-    EXPECT_EQ(screenWidth, 200);
-    EXPECT_EQ(screenHeight, 150);
-    EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 200, 150}));
-    expectProjectionFor(200, 150);
-    EXPECT_EQ(matrixMode(), GL_MODELVIEW);
+    expectWindowFittedTo(200, 150);
 }
 
 TEST_F(EventLoop, EachOfSeveralResizesInOnePassRunsTheSequence)
@@ -481,9 +491,7 @@ TEST_F(EventLoop, EachOfSeveralResizesInOnePassRunsTheSequence)
     }
     EXPECT_EQ(glowTexture, texture);
     EXPECT_EQ(glIsTexture(glowTexture), GL_TRUE);
-    EXPECT_EQ(screenWidth, 160);
-    EXPECT_EQ(screenHeight, 100);
-    expectProjectionFor(160, 100);
+    expectWindowFittedTo(160, 100);
 }
 
 TEST_F(EventLoop, ProjectionFollowsTheGrantedSize)
@@ -497,12 +505,7 @@ TEST_F(EventLoop, ProjectionFollowsTheGrantedSize)
 
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[1], "mode 300x200");
-    EXPECT_EQ(screenSurface->w, 128);
-    EXPECT_EQ(screenSurface->h, 96);
-    EXPECT_EQ(screenWidth, 128);
-    EXPECT_EQ(screenHeight, 96);
-    EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 128, 96}));
-    expectProjectionFor(128, 96);
+    expectWindowFittedTo(128, 96);
 }
 
 TEST_F(EventLoop, LoopFetchesTheKeysThenRunsFramesUntilQuit)
@@ -543,11 +546,7 @@ TEST_F(EventLoop, ReshapeLoadsTheFrustumAndTheViewport)
         glTranslated(1.0, 2.0, 3.0);
         glMatrixMode(GL_TEXTURE);
         reshape(size[0], size[1]);
-        EXPECT_EQ(screenWidth, size[0]);
-        EXPECT_EQ(screenHeight, size[1]);
-        EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, size[0], size[1]}));
-        expectProjectionFor(size[0], size[1]);
-        EXPECT_EQ(matrixMode(), GL_MODELVIEW);
+        expectReshapedTo(size[0], size[1]);
         GLdouble modelview[16];
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         EXPECT_EQ(modelview[12], 1.0);

@@ -36,6 +36,7 @@ void scriptTicks(const std::vector<uint32_t>& readings) { machine.ticks = readin
 void scriptCycles(const std::vector<uint64_t>& readings) { machine.cycles = readings; machine.nextCycle = 0; }
 void setTickStep(uint32_t step) { machine.tickStep = step; }
 void setCycleStep(uint64_t step) { machine.cycleStep = step; }
+void advanceTicks(uint32_t ms) { machine.lastTick += ms; }
 void scriptRandom(const std::vector<int>& values) { machine.randoms = values; machine.nextRandom = 0; }
 const std::vector<uint32_t>& sleeps() { return machine.sleeps; }
 int tickReads() { return machine.tickReads; }

@@ -21,6 +21,10 @@ void scriptCycles(const std::vector<uint64_t>& readings);
 void setTickStep(uint32_t step);
 void setCycleStep(uint64_t step);
 
+// Moves the tick counter on by ms without a read, as work that takes that
+// long would: the next unscripted reading follows from the new value.
+void advanceTicks(uint32_t ms);
+
 // Numbers random15 delivers before it goes on with the real sequence.
 void scriptRandom(const std::vector<int>& values);
 

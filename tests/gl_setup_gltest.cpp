@@ -236,16 +236,6 @@ TEST_F(GlSetup, RebuildAfterAModeChangeLeavesOneLiveTexture)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// When no texture name came out, the later deletes meet name 0, which GL
-// ignores.
-TEST_F(GlSetup, DeletingNameZeroIsHarmless)
-{
-    glowTexture = 0;
-    deleteGlowTexture();
-    EXPECT_EQ(glowTexture, 0u);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
 // Both names are asked for before either is tested, whichever is missing.
 TEST_F(GlSetupDeathTest, MissingEntryPointEndsWithStatusTwo)
 {

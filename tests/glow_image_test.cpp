@@ -59,16 +59,6 @@ TEST_F(GlowImage, WritesNothingPastTheImage)
         ASSERT_EQ((*bytes)[k], 0xA5) << "byte " << k;
 }
 
-TEST_F(GlowImage, BordersAreDark)
-{
-    for (int k = 0; k < kSize; ++k) {
-        EXPECT_EQ(red(0, k), 0) << "row 0, column " << k;
-        EXPECT_EQ(red(255, k), 0) << "row 255, column " << k;
-        EXPECT_EQ(red(k, 0), 0) << "column 0, row " << k;
-        EXPECT_EQ(red(k, 255), 0) << "column 255, row " << k;
-    }
-}
-
 TEST_F(GlowImage, IsSymmetricUnderTransposeAndMirrors)
 {
     for (int i = 0; i < kSize; ++i)
@@ -131,12 +121,10 @@ TEST_F(GlowImage, ProfileAlongRow127)
 
 // Outside the inscribed circle the brightness formula goes negative (about
 // -12.98 in the corners); clamping must turn that into 0, not a byte that
-// wrapped round to something bright.
+// wrapped round to something bright. The whole border lies on or outside
+// the circle.
 TEST_F(GlowImage, DarkOnAndOutsideTheInscribedCircle)
 {
-    for (int i : {0, 255})
-        for (int j : {0, 255})
-            EXPECT_EQ(red(i, j), 0) << "corner " << i << ", " << j;
     for (int i = 0; i < kSize; ++i)
         for (int j = 0; j < kSize; ++j) {
             const double u = 2.0 * i / 255.0 - 1.0;

@@ -60,17 +60,6 @@ TEST(Projection, ExtentsFollowTheWindowDiagonal)
     }
 }
 
-TEST(Projection, OnlyTheAspectRatioMatters)
-{
-    const FrustumExtents small = frustumExtents(640, 480);
-    for (const auto& size : {std::pair{1024, 768}, std::pair{1600, 1200}, std::pair{4000, 3000}, std::pair{4, 3}}) {
-        SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
-        const FrustumExtents e = frustumExtents(size.first, size.second);
-        EXPECT_EQ(e.halfWidth, small.halfWidth);
-        EXPECT_EQ(e.halfHeight, small.halfHeight);
-    }
-}
-
 TEST(Projection, ExtentsAreRoundedOnceFromDoublePrecision)
 {
     // Worked in double precision from the float constants, left to right,
@@ -78,8 +67,11 @@ TEST(Projection, ExtentsAreRoundedOnceFromDoublePrecision)
     // different order shows up in the last bit for some of these sizes.
     const double sine = std::sin(1.57079637050628662109375 * 0.5);
     const double nearDistance = 0.100000001490116119384765625;
-    for (const auto& size : {std::pair{800, 500}, std::pair{640, 480}, std::pair{800, 1}, std::pair{333, 777},
-                             std::pair{1920, 1080}, std::pair{1, 1}, std::pair{2559, 1599}}) {
+    // 4 x 3 and 4000 x 3000 have the shape of 640 x 480: only the shape
+    // may count, at any size.
+    for (const auto& size : {std::pair{800, 500}, std::pair{640, 480}, std::pair{4, 3}, std::pair{4000, 3000},
+                             std::pair{800, 1}, std::pair{333, 777}, std::pair{1920, 1080}, std::pair{1, 1},
+                             std::pair{2559, 1599}}) {
         SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
         const double diagonal = std::sqrt(double(size.first) * size.first + double(size.second) * size.second);
         const FrustumExtents e = frustumExtents(size.first, size.second);

@@ -1,6 +1,7 @@
-// The teapot's tables and the control nets built from them: the stored
-// quarter or half of each part, and the mirrored copies that complete the
-// pot without gaps and with one winding.
+// The teapot's tables, whole against a second copy of the classic data and
+// by the shape of their parts, and the control nets built from them: the
+// stored quarter or half of each part, and the mirrored copies that complete
+// the pot without gaps and with one winding.
 #include "render/teapot.h"
 #include "render/teapot_tables.h"
 
@@ -45,65 +46,102 @@ PatchNets build(int patch)
 
 // ---------------------------------------------------------------- tables
 
-TEST(TeapotTables, HoldTenPatchesOverAllHundredTwentySevenPoints)
-{
-    static_assert(kTeapotPatchCount == 10);
-    static_assert(kTeapotPointCount == 127);
-    static_assert(sizeof teapotPatches == 10 * 16 * sizeof(int));
-    static_assert(sizeof teapotPoints == 127 * 3 * sizeof(float));
-    bool used[kTeapotPointCount] = {};
-    int largest = -1;
-    for (const auto& row : teapotPatches) {
-        for (int index : row) {
-            ASSERT_GE(index, 0);
-            ASSERT_LT(index, kTeapotPointCount);
-            used[index] = true;
-            largest = index > largest ? index : largest;
-        }
-    }
-    EXPECT_EQ(largest, 126);
-    for (int i = 0; i < kTeapotPointCount; ++i)
-        EXPECT_TRUE(used[i]) << "point " << i << " belongs to no patch";
-}
+// The classic Utah teapot's control data, written out here a second time
+// from the published tables, apart from the program's own: a changed number
+// in either shows up as a difference. Each value is the shortest decimal
+// that gives its single-precision float.
+const int kClassicPatches[10][16] = {
+    {102, 103, 104, 105, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, // rim
+    {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}, // upper body
+    {24, 25, 26, 27, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}, // lower body
+    {96, 96, 96, 96, 97, 98, 99, 100, 101, 101, 101, 101, 0, 1, 2, 3}, // lid knob
+    {0, 1, 2, 3, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117}, // lid
+    {118, 118, 118, 118, 124, 122, 119, 121, 123, 126, 125, 120, 40, 39, 38, 37}, // bottom
+    {41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56}, // handle, upper
+    {53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 28, 65, 66, 67}, // handle, lower
+    {68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83}, // spout, body
+    {80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95}, // spout, tip
+};
 
-TEST(TeapotTables, PatchRowsMatchTheShape)
+const float kClassicPoints[127][3] = {
+    {0.2f, 0.0f, 2.7f}, {0.2f, -0.112f, 2.7f}, {0.112f, -0.2f, 2.7f}, {0.0f, -0.2f, 2.7f}, // 0-3
+    {1.3375f, 0.0f, 2.53125f}, {1.3375f, -0.749f, 2.53125f}, {0.749f, -1.3375f, 2.53125f}, {0.0f, -1.3375f, 2.53125f}, // 4-7
+    {1.4375f, 0.0f, 2.53125f}, {1.4375f, -0.805f, 2.53125f}, {0.805f, -1.4375f, 2.53125f}, {0.0f, -1.4375f, 2.53125f}, // 8-11
+    {1.5f, 0.0f, 2.4f}, {1.5f, -0.84f, 2.4f}, {0.84f, -1.5f, 2.4f}, {0.0f, -1.5f, 2.4f}, // 12-15
+    {1.75f, 0.0f, 1.875f}, {1.75f, -0.98f, 1.875f}, {0.98f, -1.75f, 1.875f}, {0.0f, -1.75f, 1.875f}, // 16-19
+    {2.0f, 0.0f, 1.35f}, {2.0f, -1.12f, 1.35f}, {1.12f, -2.0f, 1.35f}, {0.0f, -2.0f, 1.35f}, // 20-23
+    {2.0f, 0.0f, 0.9f}, {2.0f, -1.12f, 0.9f}, {1.12f, -2.0f, 0.9f}, {0.0f, -2.0f, 0.9f}, // 24-27
+    {-2.0f, 0.0f, 0.9f}, {2.0f, 0.0f, 0.45f}, {2.0f, -1.12f, 0.45f}, {1.12f, -2.0f, 0.45f}, // 28-31
+    {0.0f, -2.0f, 0.45f}, {1.5f, 0.0f, 0.225f}, {1.5f, -0.84f, 0.225f}, {0.84f, -1.5f, 0.225f}, // 32-35
+    {0.0f, -1.5f, 0.225f}, {1.5f, 0.0f, 0.15f}, {1.5f, -0.84f, 0.15f}, {0.84f, -1.5f, 0.15f}, // 36-39
+    {0.0f, -1.5f, 0.15f}, {-1.6f, 0.0f, 2.025f}, {-1.6f, -0.3f, 2.025f}, {-1.5f, -0.3f, 2.25f}, // 40-43
+    {-1.5f, 0.0f, 2.25f}, {-2.3f, 0.0f, 2.025f}, {-2.3f, -0.3f, 2.025f}, {-2.5f, -0.3f, 2.25f}, // 44-47
+    {-2.5f, 0.0f, 2.25f}, {-2.7f, 0.0f, 2.025f}, {-2.7f, -0.3f, 2.025f}, {-3.0f, -0.3f, 2.25f}, // 48-51
+    {-3.0f, 0.0f, 2.25f}, {-2.7f, 0.0f, 1.8f}, {-2.7f, -0.3f, 1.8f}, {-3.0f, -0.3f, 1.8f}, // 52-55
+    {-3.0f, 0.0f, 1.8f}, {-2.7f, 0.0f, 1.575f}, {-2.7f, -0.3f, 1.575f}, {-3.0f, -0.3f, 1.35f}, // 56-59
+    {-3.0f, 0.0f, 1.35f}, {-2.5f, 0.0f, 1.125f}, {-2.5f, -0.3f, 1.125f}, {-2.65f, -0.3f, 0.9375f}, // 60-63
+    {-2.65f, 0.0f, 0.9375f}, {-2.0f, -0.3f, 0.9f}, {-1.9f, -0.3f, 0.6f}, {-1.9f, 0.0f, 0.6f}, // 64-67
+    {1.7f, 0.0f, 1.425f}, {1.7f, -0.66f, 1.425f}, {1.7f, -0.66f, 0.6f}, {1.7f, 0.0f, 0.6f}, // 68-71
+    {2.6f, 0.0f, 1.425f}, {2.6f, -0.66f, 1.425f}, {3.1f, -0.66f, 0.825f}, {3.1f, 0.0f, 0.825f}, // 72-75
+    {2.3f, 0.0f, 2.1f}, {2.3f, -0.25f, 2.1f}, {2.4f, -0.25f, 2.025f}, {2.4f, 0.0f, 2.025f}, // 76-79
+    {2.7f, 0.0f, 2.4f}, {2.7f, -0.25f, 2.4f}, {3.3f, -0.25f, 2.4f}, {3.3f, 0.0f, 2.4f}, // 80-83
+    {2.8f, 0.0f, 2.475f}, {2.8f, -0.25f, 2.475f}, {3.525f, -0.25f, 2.49375f}, {3.525f, 0.0f, 2.49375f}, // 84-87
+    {2.9f, 0.0f, 2.475f}, {2.9f, -0.15f, 2.475f}, {3.45f, -0.15f, 2.5125f}, {3.45f, 0.0f, 2.5125f}, // 88-91
+    {2.8f, 0.0f, 2.4f}, {2.8f, -0.15f, 2.4f}, {3.2f, -0.15f, 2.4f}, {3.2f, 0.0f, 2.4f}, // 92-95
+    {0.0f, 0.0f, 3.15f}, {0.8f, 0.0f, 3.15f}, {0.8f, -0.45f, 3.15f}, {0.45f, -0.8f, 3.15f}, // 96-99
+    {0.0f, -0.8f, 3.15f}, {0.0f, 0.0f, 2.85f}, {1.4f, 0.0f, 2.4f}, {1.4f, -0.784f, 2.4f}, // 100-103
+    {0.784f, -1.4f, 2.4f}, {0.0f, -1.4f, 2.4f}, {0.4f, 0.0f, 2.55f}, {0.4f, -0.224f, 2.55f}, // 104-107
+    {0.224f, -0.4f, 2.55f}, {0.0f, -0.4f, 2.55f}, {1.3f, 0.0f, 2.55f}, {1.3f, -0.728f, 2.55f}, // 108-111
+    {0.728f, -1.3f, 2.55f}, {0.0f, -1.3f, 2.55f}, {1.3f, 0.0f, 2.4f}, {1.3f, -0.728f, 2.4f}, // 112-115
+    {0.728f, -1.3f, 2.4f}, {0.0f, -1.3f, 2.4f}, {0.0f, 0.0f, 0.0f}, {1.425f, -0.798f, 0.0f}, // 116-119
+    {1.5f, 0.0f, 0.075f}, {1.425f, 0.0f, 0.0f}, {0.798f, -1.425f, 0.0f}, {0.0f, -1.5f, 0.075f}, // 120-123
+    {0.0f, -1.425f, 0.0f}, {1.5f, -0.84f, 0.075f}, {0.84f, -1.5f, 0.075f}, // 124-126
+};
+
+TEST(TeapotTables, PatchTableIsTheClassicOneWhole)
 {
-    struct Case {
-        int row;
-        int indices[16];
-    };
-    const Case cases[] = {
-        {0, {102, 103, 104, 105, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-        {2, {24, 25, 26, 27, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}},
-        {3, {96, 96, 96, 96, 97, 98, 99, 100, 101, 101, 101, 101, 0, 1, 2, 3}},
-        {5, {118, 118, 118, 118, 124, 122, 119, 121, 123, 126, 125, 120, 40, 39, 38, 37}},
-        {7, {53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 28, 65, 66, 67}},
-        {9, {80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95}},
-    };
-    for (const Case& c : cases)
+    static_assert(sizeof teapotPatches == sizeof kClassicPatches);
+    for (int row = 0; row < 10; ++row)
         for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(teapotPatches[c.row][i], c.indices[i]) << "row " << c.row << " position " << i;
+            EXPECT_EQ(teapotPatches[row][i], kClassicPatches[row][i]) << "row " << row << " position " << i;
 }
 
-TEST(TeapotTables, PointsMatchTheShape)
+TEST(TeapotTables, PointTableIsTheClassicOneWhole)
 {
-    struct Case {
-        int index;
-        float x, y, z;
-    };
-    const Case cases[] = {
-        {0, 0.2f, 0.0f, 2.7f},          {5, 1.3375f, -0.749f, 2.53125f},
-        {28, -2.0f, 0.0f, 0.9f},        {29, 2.0f, 0.0f, 0.45f},
-        {63, -2.65f, -0.3f, 0.9375f},   {74, 3.1f, -0.66f, 0.825f},
-        {86, 3.525f, -0.25f, 2.49375f}, {91, 3.45f, 0.0f, 2.5125f},
-        {96, 0.0f, 0.0f, 3.15f},        {101, 0.0f, 0.0f, 2.85f},
-        {118, 0.0f, 0.0f, 0.0f},        {119, 1.425f, -0.798f, 0.0f},
-        {123, 0.0f, -1.5f, 0.075f},     {126, 0.84f, -1.5f, 0.075f},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(teapotPoints[c.index][0], c.x) << "point " << c.index;
-        EXPECT_EQ(teapotPoints[c.index][1], c.y) << "point " << c.index;
-        EXPECT_EQ(teapotPoints[c.index][2], c.z) << "point " << c.index;
+    static_assert(sizeof teapotPoints == sizeof kClassicPoints);
+    for (int i = 0; i < 127; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(teapotPoints[i][c], kClassicPoints[i][c]) << "point " << i << " coordinate " << "xyz"[c];
+}
+
+// Every net row of a part of revolution is a quarter circle of radius R at
+// height z: (R, 0, z), (R, -kR, z), (kR, -R, z), (0, -R, z), or the same
+// read backwards, with the one k that the data gives that row. A row of one
+// point repeated (R = 0) is the degenerate case.
+bool isQuarterCircle(const float* p0, const float* p1, const float* p2, const float* p3)
+{
+    const float radius = p0[0];
+    const float kr = p2[0];
+    const float z = p0[2];
+    const bool shape = p0[1] == 0.0f && p1[0] == radius && p1[1] == -kr && p2[1] == -radius && p3[0] == 0.0f &&
+                       p3[1] == -radius;
+    const bool level = p1[2] == z && p2[2] == z && p3[2] == z;
+    return shape && level && radius >= 0.0f && kr >= 0.0f && kr <= radius;
+}
+
+TEST(TeapotTables, PartsOfRevolutionAreBuiltOfQuarterCircles)
+{
+    for (int row = 0; row < kTeapotRevolutionPatches; ++row) {
+        for (int r = 0; r < 4; ++r) {
+            const int* net = &teapotPatches[row][4 * r];
+            const float* a = teapotPoints[net[0]];
+            const float* b = teapotPoints[net[1]];
+            const float* c = teapotPoints[net[2]];
+            const float* d = teapotPoints[net[3]];
+            EXPECT_TRUE(isQuarterCircle(a, b, c, d) || isQuarterCircle(d, c, b, a))
+                << "row " << row << ", net row " << r << ": points " << net[0] << " " << net[1] << " " << net[2]
+                << " " << net[3];
+        }
     }
 }
 

@@ -116,7 +116,7 @@ TEST(ScaleInPlace, ScalesEveryMemberAndReturnsTheSameObject)
     expectQuaternion(Quaternion(1, 2, 3, 4), q);
 }
 
-TEST(Vec3Operators, SumAndScalarProduct)
+TEST(Vec3Operators, SumAddsComponentByComponent)
 {
     const Vec3 a{1, -2, 0.5}, b{0.25, 4, -8};
     const Vec3 sum = a + b;
