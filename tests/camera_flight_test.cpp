@@ -196,21 +196,6 @@ TEST_F(CameraFlight, FirstFrameMovesNothing)
     }
 }
 
-TEST_F(CameraFlight, FirstFrameMouseSetsRatesWithoutTurning)
-{
-    screenWidth = 500;
-    screenHeight = 500;
-    mouseX = 499;
-    mouseY = 250;
-    mouseButtons = 1;
-    flyCamera();
-    EXPECT_NEAR(spinRates.y, -0.6952001, 1e-7);
-    EXPECT_EQ(spinRates.x, 0.0);
-    EXPECT_NEAR(cameraOrientation.w, kStartOrientation.w / norm(kStartOrientation), 1e-15);
-    EXPECT_NEAR(cameraOrientation.z, kStartOrientation.z / norm(kStartOrientation), 1e-15);
-    expectEqual(cameraPosition, Vec3{1.0, 1.0, 1.0});
-}
-
 // With a step of 0 the ride cannot move the camera, but the trip through
 // float particle space rounds 0.1 to the float 0.100000001490116...
 TEST_F(CameraFlight, FirstFrameRideOnlyRoundsThroughFloat)
@@ -461,6 +446,8 @@ struct MouseCase {
 
 // The left button sets pitch and yaw from the pointer's offset from the
 // window centre, replacing the rates; they then decay in the same frame.
+// With the first frame's step of 0 the rates so set do not turn the camera
+// yet: its orientation is only brought to unit length.
 TEST_F(CameraFlight, MouseSteering)
 {
     const double step = 0.10471976;
@@ -490,6 +477,13 @@ TEST_F(CameraFlight, MouseSteering)
         spinRates = Vec3{0.5, -0.5, 0.3};
         flyCamera();
         expectNear(spinRates, c.expected, 1e-7);
+        if (c.dt == 0.0) {
+            const double startNorm = norm(kStartOrientation);
+            EXPECT_NEAR(cameraOrientation.w, kStartOrientation.w / startNorm, 1e-15);
+            EXPECT_NEAR(cameraOrientation.x, kStartOrientation.x / startNorm, 1e-15);
+            EXPECT_NEAR(cameraOrientation.y, kStartOrientation.y / startNorm, 1e-15);
+            EXPECT_NEAR(cameraOrientation.z, kStartOrientation.z / startNorm, 1e-15);
+        }
     }
 }
 
