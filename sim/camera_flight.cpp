@@ -80,8 +80,9 @@ double distanceSquared(const Vec3f& p)
 // quadratic part x (0, -z, y) at most |p|^2 / 2, so |f(p)| <= 8163, and a
 // step of the longest frame (h = 0.1 x 0.025) ends at most 20.5 units
 // farther out: under 121 units from the origin with the float roundings,
-// far inside the reach of 200.
-// Infinity and NaN fail the comparison as well.
+// far inside the reach of 200. The test compares distances and divides by
+// none, so the origin, a fixed point of the flow, needs no special case;
+// infinity and NaN fail the comparison as well.
 void rideFlow()
 {
     Vec3f t{static_cast<float>(kRideIntoFlow * cameraPosition.x),
