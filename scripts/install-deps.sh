@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake g++ pkg-config libglu1-mesa-dev libgl1-mesa-dri)
 run_packages=(xvfb xauth xdotool x11-utils imagemagick)
-test_packages=(xvfb xauth xdotool x11-utils imagemagick libx11-dev libgtest-dev libbenchmark-dev)
+test_packages=(xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev libgtest-dev libbenchmark-dev)
 
 case "${1:-run}" in
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;

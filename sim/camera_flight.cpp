@@ -56,20 +56,44 @@ void thrust(double k)
     cameraVelocity.z += k * m.m[8];
 }
 
-// Moves the camera as a particle at the same place would move. Far from the
-// attractor (a couple of thousand units out) the Euler steps blow up to
-// infinity and NaN within a hundred frames or so; a result that is not
-// finite leaves the camera where it was instead of losing it for good.
+double distanceSquared(const Vec3f& p)
+{
+    return double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z;
+}
+
+// Moves the camera as a particle at the same place would move, unless the
+// step has diverged; the camera then stays where it was.
+//
+// Far from the attractor the Euler step is unstable: the flow's quadratic
+// terms turn a point about the x axis at a rate that grows with x, and a
+// straight step along that turn lands farther out each time, faster and
+// faster, until the camera is lost at 1e30 or beyond. A threshold on the
+// ratio of the distances does not stop this: steps just below it add up
+// frame after frame. So a step may never end farther from the origin than
+// both where it starts and kRideReach: inward is always allowed, outward
+// only inside the reach, and no run of steps can carry the camera beyond
+// the larger of the two.
+//
+// Where particles and a riding camera normally are, within 100 units of the
+// origin (1,000 world units), it never fires: there the flow's linear part
+// is at most sqrt(1000) |p| (the root of its squared coefficients) and the
+// quadratic part x (0, -z, y) at most |p|^2 / 2, so |f(p)| <= 8163, and a
+// step of the longest frame (h = 0.1 x 0.025) ends at most 20.5 units
+// farther out: under 121 units from the origin with the float roundings,
+// far inside the reach of 200. The test compares distances and divides by
+// none, so the origin, a fixed point of the flow, needs no special case;
+// infinity and NaN fail the comparison as well.
 void rideFlow()
 {
     Vec3f t{static_cast<float>(kRideIntoFlow * cameraPosition.x),
             static_cast<float>(kRideIntoFlow * cameraPosition.y),
             static_cast<float>(kRideIntoFlow * cameraPosition.z)};
+    const double limit = std::max(distanceSquared(t), kRideReach * kRideReach);
     lorenzStep(t);
+    if (!(distanceSquared(t) <= limit))
+        return;
     const double back = kRideOutOfFlow;
-    const Vec3 rode{back * t.x, back * t.y, back * t.z};
-    if (std::isfinite(rode.x) && std::isfinite(rode.y) && std::isfinite(rode.z))
-        cameraPosition = rode;
+    cameraPosition = Vec3{back * t.x, back * t.y, back * t.z};
 }
 
 void steerWithMouse()

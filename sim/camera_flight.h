@@ -21,6 +21,9 @@ constexpr float kBrake = 30.0f;        // world units/s^2
 constexpr double kMouseDenominatorOffset = 0.1;
 constexpr double kRideIntoFlow = 0.1;  // world to particle space
 constexpr float kRideOutOfFlow = 10.0f; // particle space back to world
+// Particle-space distance from the origin (2,000 world units) beyond which a
+// ride step may bring the camera nearer but never carry it farther out.
+constexpr double kRideReach = 200.0;
 constexpr double kHalfAngle = 0.5;
 
 // Shortens v by amount along its direction, to zero at most.

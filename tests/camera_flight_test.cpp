@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -193,21 +194,6 @@ TEST_F(CameraFlight, FirstFrameMovesNothing)
         EXPECT_NEAR(cameraOrientation.y, kStartOrientation.y / startNorm, 1e-15);
         EXPECT_NEAR(cameraOrientation.z, kStartOrientation.z / startNorm, 1e-15);
     }
-}
-
-TEST_F(CameraFlight, FirstFrameMouseSetsRatesWithoutTurning)
-{
-    screenWidth = 500;
-    screenHeight = 500;
-    mouseX = 499;
-    mouseY = 250;
-    mouseButtons = 1;
-    flyCamera();
-    EXPECT_NEAR(spinRates.y, -0.6952001, 1e-7);
-    EXPECT_EQ(spinRates.x, 0.0);
-    EXPECT_NEAR(cameraOrientation.w, kStartOrientation.w / norm(kStartOrientation), 1e-15);
-    EXPECT_NEAR(cameraOrientation.z, kStartOrientation.z / norm(kStartOrientation), 1e-15);
-    expectEqual(cameraPosition, Vec3{1.0, 1.0, 1.0});
 }
 
 // With a step of 0 the ride cannot move the camera, but the trip through
@@ -460,6 +446,8 @@ struct MouseCase {
 
 // The left button sets pitch and yaw from the pointer's offset from the
 // window centre, replacing the rates; they then decay in the same frame.
+// With the first frame's step of 0 the rates so set do not turn the camera
+// yet: its orientation is only brought to unit length.
 TEST_F(CameraFlight, MouseSteering)
 {
     const double step = 0.10471976;
@@ -489,6 +477,13 @@ TEST_F(CameraFlight, MouseSteering)
         spinRates = Vec3{0.5, -0.5, 0.3};
         flyCamera();
         expectNear(spinRates, c.expected, 1e-7);
+        if (c.dt == 0.0) {
+            const double startNorm = norm(kStartOrientation);
+            EXPECT_NEAR(cameraOrientation.w, kStartOrientation.w / startNorm, 1e-15);
+            EXPECT_NEAR(cameraOrientation.x, kStartOrientation.x / startNorm, 1e-15);
+            EXPECT_NEAR(cameraOrientation.y, kStartOrientation.y / startNorm, 1e-15);
+            EXPECT_NEAR(cameraOrientation.z, kStartOrientation.z / startNorm, 1e-15);
+        }
     }
 }
 
@@ -596,36 +591,129 @@ TEST_F(CameraFlight, RideMovesAsAParticleThere)
     }
 }
 
-// Far from the attractor the Euler step overflows within a few dozen frames
-// at the largest step; the camera then stays where it last was finite
-// instead of turning into infinities and NaN.
-TEST_F(CameraFlight, RideFarOutStaysFinite)
+// The ride as the flight's rules state it, without any guard: into float
+// particle space, one step of the flow, back out by 10.
+Vec3 plainRide(const Vec3& position)
 {
-    const Vec3 starts[] = {{2000, 2000, 2000}, {-2000, 2000, 2000}, {2000, -2000, 0}};
+    Vec3f particle{static_cast<float>(0.1 * position.x), static_cast<float>(0.1 * position.y),
+                   static_cast<float>(0.1 * position.z)};
+    lorenzStep(particle);
+    return Vec3{10.0 * particle.x, 10.0 * particle.y, 10.0 * particle.z};
+}
+
+void expectSameBits(const Vec3& actual, const Vec3& expected)
+{
+    const bool same = actual.x == expected.x && actual.y == expected.y && actual.z == expected.z;
+    EXPECT_TRUE(same) << std::setprecision(17) << "(" << actual.x << ", " << actual.y << ", " << actual.z
+                      << ") is not (" << expected.x << ", " << expected.y << ", " << expected.z << ")";
+}
+
+// Within 1,000 world units of the origin, where the particles and a riding
+// camera normally are, the ride is exactly the plain step: a sweep of
+// directions (every point of a 5 x 5 x 5 grid around the origin), at
+// distances out to 1,000 units and frame steps up to the ceiling.
+TEST_F(CameraFlight, RideWithinAThousandUnitsIsThePlainStep)
+{
+    for (double dt : {0.01, 0.0625, kTenthStep}) {
+        for (double distance : {1.0, 10.0, 100.0, 300.0, 600.0, 900.0, 999.0, 1000.0}) {
+            for (int i = -2; i <= 2; ++i) {
+                for (int j = -2; j <= 2; ++j) {
+                    for (int k = -2; k <= 2; ++k) {
+                        if (i == 0 && j == 0 && k == 0)
+                            continue;
+                        const double scale = distance / std::sqrt(double(i * i + j * j + k * k));
+                        const Vec3 start{i * scale, j * scale, k * scale};
+                        SCOPED_TRACE(testing::Message() << "dt " << dt << " from (" << start.x << ", " << start.y
+                                                        << ", " << start.z << ")");
+                        startFrame();
+                        frameDt = dt;
+                        cameraPosition = start;
+                        hold({SDLK_RETURN});
+                        flyCamera();
+                        expectSameBits(cameraPosition, plainRide(start));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Riding from the start position onto the attractor at the longest frame
+// step: every frame is the plain step.
+TEST_F(CameraFlight, RideOntoTheAttractorIsThePlainStepEveryFrame)
+{
+    frameDt = kTenthStep;
+    hold({SDLK_RETURN});
+    for (int frame = 0; frame < 400; ++frame) {
+        const Vec3 before = cameraPosition;
+        ASSERT_LE(length(before), 1000.0) << "frame " << frame;
+        flyCamera();
+        expectSameBits(cameraPosition, plainRide(before));
+        if (testing::Test::HasFailure())
+            FAIL() << "frame " << frame;
+    }
+    // It has left the start and is on its way round the attractor.
+    EXPECT_GT(length(cameraPosition), 100.0);
+}
+
+// Far from the attractor the plain Euler step runs away within a few dozen
+// frames at the longest step (4,000 units out, the camera was at 1.8e30
+// within a few frames). Holding Return there must keep the camera finite
+// and within three times its starting distance, each frame either taking the
+// plain step whole or staying where it was.
+TEST_F(CameraFlight, RideFarOutStaysWithinThreeTimesItsStart)
+{
+    const Vec3 starts[] = {
+        // Along each axis.
+        {2000, 0, 0}, {-2000, 0, 0}, {0, 2000, 0}, {0, -2000, 0}, {0, 0, 2000}, {0, 0, -2000},
+        {4000, 0, 0}, {0, 4000, 0}, {0, 0, -4000},
+        {10000, 0, 0}, {0, -10000, 0}, {0, 0, 10000},
+        // Off the axes.
+        {2000, 2000, 2000}, {-2000, 2000, 2000}, {2000, -2000, 0}, {1500, 1200, -400},
+        {5774, 5774, 5774}, {-6000, 8000, 0},
+        // Backed away 4,000 units from the start pose with 's'.
+        {2301, 897, 3149},
+    };
     for (const Vec3& start : starts) {
         SCOPED_TRACE(testing::Message() << "from (" << start.x << ", " << start.y << ", " << start.z << ")");
         startFrame();
         frameDt = kTenthStep;
         cameraPosition = start;
         hold({SDLK_RETURN});
-        int refused = 0;
-        for (int frame = 0; frame < 200; ++frame) {
+        double farthest = length(start);
+        for (int frame = 0; frame < 300; ++frame) {
             const Vec3 before = cameraPosition;
-            Vec3f particle{static_cast<float>(0.1 * before.x), static_cast<float>(0.1 * before.y),
-                           static_cast<float>(0.1 * before.z)};
-            lorenzStep(particle);
-            const Vec3 rode{10.0 * particle.x, 10.0 * particle.y, 10.0 * particle.z};
+            const Vec3 plain = plainRide(before);
             flyCamera();
             ASSERT_TRUE(finite(cameraPosition)) << "frame " << frame;
-            if (finite(rode)) {
-                expectEqual(cameraPosition, rode);
-            } else {
-                ++refused;
-                expectEqual(cameraPosition, before);
-            }
+            const Vec3& p = cameraPosition;
+            const bool tookThePlainStep = p.x == plain.x && p.y == plain.y && p.z == plain.z;
+            const bool stayed = p.x == before.x && p.y == before.y && p.z == before.z;
+            ASSERT_TRUE(tookThePlainStep || stayed) << "frame " << frame;
+            farthest = std::max(farthest, length(p));
         }
-        EXPECT_GT(refused, 0) << "the ride never overflowed, so the guard was not exercised";
+        EXPECT_LE(farthest, 3.0 * length(start));
     }
+}
+
+// A refused ride step leaves the rest of the frame alone: the spin keys,
+// thrust and the position step from the velocity go on.
+TEST_F(CameraFlight, RefusedRideLeavesTheRestOfTheFlight)
+{
+    frameDt = kTenthStep;
+    const Vec3 start{2000.0, 2000.0, 2000.0};
+    cameraPosition = start;
+    cameraVelocity = Vec3{-10.0, 0.0, 5.0};
+    hold({SDLK_RETURN, SDLK_a, SDLK_LEFT});
+    flyCamera();
+    const Vec3 view = viewOf(kStartOrientation);
+    const Vec3 velocity{-10.0 + kTenthStep * 10.0 * view.x, kTenthStep * 10.0 * view.y,
+                        5.0 + kTenthStep * 10.0 * view.z};
+    expectNear(cameraVelocity, velocity, 1e-12);
+    expectNear(cameraPosition, Vec3{2000.0 + velocity.x * kTenthStep, 2000.0 + velocity.y * kTenthStep,
+                                    2000.0 + velocity.z * kTenthStep},
+               1e-9);
+    EXPECT_NEAR(spinRates.y, 0.10471976, 1e-7);
 }
 
 // The particle field advances last, once, with the frame's step.
