@@ -49,6 +49,18 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "It needs an OpenGL driver with the GL_ARB_point_parameters extension\n"
   "and point sprites.")
 set(CPACK_STRIP_FILES ON)
+# A cross build makes a package for the machine it builds for, not for the
+# build machine: Debian's name for it, from the compiler's multiarch folder.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  find_program(DPKG_ARCHITECTURE_PROGRAM dpkg-architecture)
+  if(DPKG_ARCHITECTURE_PROGRAM)
+    execute_process(
+      COMMAND ${DPKG_ARCHITECTURE_PROGRAM} --host-type ${CMAKE_LIBRARY_ARCHITECTURE} --query DEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+      OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET)
+  endif()
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
