@@ -95,5 +95,5 @@ timeout 300 apt-get purge -y -qq -o DPkg::Lock::Timeout=60 lorenz-flight >"$work
 installed=false
 case "$(package_state)" in *" installed"|*config-files) fail "dpkg still knows lorenz-flight after the purge: $(package_state)" ;; esac
 left=$(while IFS= read -r file; do [ -e "$file" ] && echo "$file"; done <"$work/files" || true)
-[ -z "$left" ] || fail "files of the package are left after the purge: $(echo $left)"
+[ -z "$left" ] || fail "files of the package are left after the purge: $(tr "\n" " " <<<"$left")"
 echo "Installed, ran and purged with nothing left in $((SECONDS - started)) s."
