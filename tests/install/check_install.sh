@@ -161,8 +161,8 @@ awk 'length > 80 { exit 1 }' <<<"$description" || fail "the long description has
 
 # Either SDL 1.2 library of Debian 12 must satisfy the dependencies: the
 # classic one, and sdl12-compat, whose shim package stands in for the
-# classic one by a versioned Provides. Each row: a package, its version,
-# and what it provides as NAME=VERSION.
+# classic one by a versioned Provides. Each row: an SDL 1.2 installation
+# and the packages, at their versions, that it answers to.
 depends=$(field Depends)
 satisfies() { # satisfies CLAUSE NAME VERSION: an alternative of CLAUSE accepts NAME at VERSION
     local alternative name op wanted
@@ -178,16 +178,15 @@ satisfies() { # satisfies CLAUSE NAME VERSION: an alternative of CLAUSE accepts 
 sdl_clause=$(tr ',' '\n' <<<"$depends" | grep -i sdl)
 [ "$(wc -l <<<"$sdl_clause")" -eq 1 ] && [ -n "$sdl_clause" ] ||
     fail "Depends has not exactly one SDL clause: $depends"
-while read -r library library_version provided; do
+while read -r library answers; do
     accepted=false
-    satisfies "$sdl_clause" "$library" "$library_version" && accepted=true
-    if [ -n "$provided" ] && satisfies "$sdl_clause" "${provided%%=*}" "${provided#*=}"; then
-        accepted=true
-    fi
-    $accepted || fail "the SDL dependency '$sdl_clause' shuts out $library $library_version"
+    for answer in $answers; do
+        satisfies "$sdl_clause" "${answer%%=*}" "${answer#*=}" && accepted=true
+    done
+    $accepted || fail "the SDL dependency '$sdl_clause' shuts out $library"
 done <<EOF
-libsdl1.2debian 1.2.15+dfsg2-8
-libsdl1.2-compat-shim 1.2.60-1 libsdl1.2debian=1.2.15-1
+classic libsdl1.2debian=1.2.15+dfsg2-8
+sdl12-compat libsdl1.2-compat-shim=1.2.60-1 libsdl1.2debian=1.2.15-1 libsdl1.2-compat=1.2.60-1
 EOF
 for library in libc6 libstdc++6 'libglu1-mesa | libglu1'; do
     tr ',' '\n' <<<"$depends" | sed 's/ *(.*//; s/^ *//' | grep -qxF "$library" ||
