@@ -5,7 +5,8 @@ set -euo pipefail
 
 build_packages=(cmake g++ pkg-config libglu1-mesa-dev libgl1-mesa-dri)
 run_packages=(xvfb xauth xdotool x11-utils imagemagick)
-test_packages=(xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev libgtest-dev libbenchmark-dev)
+test_packages=(xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev libgtest-dev libbenchmark-dev
+               desktop-file-utils man-db dpkg-dev librsvg2-bin)
 
 case "${1:-run}" in
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
