@@ -6,6 +6,13 @@
 # seconds on a software rasteriser, so fixed sleeps would be either slow or
 # flaky.
 #
+# The bound of a wait for the program is its own work, not the clock (see
+# start_work_bound): a frame of the start pose's 255-pixel sprites over a
+# window of 255 x 255 pixels or more costs about 2 s of processor time on an
+# idle machine and on a busy one alike, but beside other busy processes it
+# arrives many times later. A limit on the clock would blame the program for
+# the machine.
+#
 # The caller sets PROGRAM (the binary) before calling e2e_setup.
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -77,6 +84,72 @@ deadline_in() {
     awk -v s="$1" -v t="$(now)" 'BEGIN { printf "%.3f", t + s }'
 }
 
+# A program that uses no processor time at all for this long is stuck
+# (blocked), not slow: even on a crowded machine the scheduler gives every
+# runnable process a share within a few seconds.
+E2E_STUCK_SECONDS=30
+CPU_TICKS_PER_SECOND=$(getconf CLK_TCK)
+
+# The bound is checked at every poll, so it starts no processes: they would
+# take processor time from the program that is being waited for.
+
+# Sets NOW_US to the microseconds since the epoch.
+read_now_us() {
+    NOW_US=${EPOCHREALTIME/[.,]/}
+}
+
+# Sets PROGRAM_CPU_TICKS to the processor time the program has used so far,
+# all its threads, in clock ticks; 0 once it is gone.
+read_program_cpu_ticks() {
+    local stat fields
+    PROGRAM_CPU_TICKS=0
+    { read -r stat <"/proc/$PROGRAM_PID/stat"; } 2>/dev/null || return 0
+    # After "pid (name) " come the state, ..., utime and stime as the 12th
+    # and 13th fields.
+    read -r -a fields <<<"${stat##*) }"
+    PROGRAM_CPU_TICKS=$((fields[11] + fields[12]))
+}
+
+# Starts the bound of a wait: $1 whole seconds of the program's processor
+# time from now. within_work_bound then tells whether the program is still
+# within it; a wait that gives up says why with WORK_BOUND_REASON.
+start_work_bound() {
+    WORK_BOUND_SECONDS=$1
+    read_program_cpu_ticks
+    read_now_us
+    WORK_BOUND_TICKS=$((PROGRAM_CPU_TICKS + $1 * CPU_TICKS_PER_SECOND))
+    WORK_SEEN_TICKS=$PROGRAM_CPU_TICKS
+    WORK_SEEN_US=$NOW_US
+    # A last resort on the clock, for a program that is neither stuck nor
+    # working (a trickle of processor time): ten times the budget.
+    WORK_BOUND_WALL_US=$((NOW_US + 10 * $1 * 1000000))
+    WORK_BOUND_REASON=
+}
+
+# True while the program has used less processor time than the bound set by
+# start_work_bound, has used some within the last E2E_STUCK_SECONDS, and the
+# last resort on the clock has not passed. Otherwise false, with
+# WORK_BOUND_REASON set to the end of a sentence that says which.
+within_work_bound() {
+    read_program_cpu_ticks
+    read_now_us
+    if [ "$PROGRAM_CPU_TICKS" -ne "$WORK_SEEN_TICKS" ]; then
+        WORK_SEEN_TICKS=$PROGRAM_CPU_TICKS
+        WORK_SEEN_US=$NOW_US
+    elif [ $((NOW_US - WORK_SEEN_US)) -ge $((E2E_STUCK_SECONDS * 1000000)) ]; then
+        WORK_BOUND_REASON="while the program used no processor time for $E2E_STUCK_SECONDS s (stuck)"
+        return 1
+    fi
+    if [ "$PROGRAM_CPU_TICKS" -ge "$WORK_BOUND_TICKS" ]; then
+        WORK_BOUND_REASON="while the program used $WORK_BOUND_SECONDS s of processor time"
+        return 1
+    fi
+    if [ "$NOW_US" -ge "$WORK_BOUND_WALL_US" ]; then
+        WORK_BOUND_REASON="for $((10 * WORK_BOUND_SECONDS)) s"
+        return 1
+    fi
+}
+
 # Starts the program in the background with its streams captured in
 # $WORK/out and $WORK/err. Extra arguments are NAME=VALUE settings for its
 # environment.
@@ -89,14 +162,15 @@ program_running() {
     kill -0 "$PROGRAM_PID" 2>/dev/null
 }
 
-# Sets WINDOW to the program's window, waiting up to $1 seconds. A window
-# with the program's captions that names another process (a leftover of an
-# earlier run) is passed over; one that names no process is taken.
+# Sets WINDOW to the program's window, waiting while the program uses up to
+# $1 seconds of processor time. A window with the program's captions that
+# names another process (a leftover of an earlier run) is passed over; one
+# that names no process is taken.
 find_window() {
-    local limit candidate owner
-    limit=$(deadline_in "${1:-30}")
+    local candidate owner
+    start_work_bound "${1:-30}"
     WINDOW=
-    while before "$limit"; do
+    while within_work_bound; do
         program_running || fail "the program ended before its window appeared"
         for candidate in $(xdotool search --name 'SDL window|Program info' 2>/dev/null); do
             owner=$(xdotool getwindowpid "$candidate" 2>/dev/null || true)
@@ -107,18 +181,19 @@ find_window() {
         done
         sleep 0.05
     done
-    fail "no window within ${1:-30} s"
+    fail "no window appeared $WORK_BOUND_REASON"
 }
 
 caption() {
     xdotool getwindowname "$WINDOW" 2>/dev/null || true
 }
 
-# Waits up to $2 seconds for a caption other than $1 and prints it.
+# Waits for a caption other than $1 and prints it, while the program uses
+# up to $2 seconds of processor time.
 wait_caption_change() {
-    local old=$1 limit current
-    limit=$(deadline_in "$2")
-    while before "$limit"; do
+    local old=$1 current
+    start_work_bound "$2"
+    while within_work_bound; do
         program_running || fail "the program ended while its caption was awaited"
         current=$(caption)
         if [ -n "$current" ] && [ "$current" != "$old" ]; then
@@ -127,11 +202,11 @@ wait_caption_change() {
         fi
         sleep 0.05
     done
-    fail "the caption stayed '$old' for $2 s"
+    fail "the caption stayed '$old' $WORK_BOUND_REASON"
 }
 
 # Waits for $1 caption refreshes (each one needs at least one more frame),
-# up to $2 seconds for each.
+# each within $2 seconds of the program's processor time.
 wait_refreshes() {
     local count=$1 each=$2 current
     current=$(caption)
@@ -140,17 +215,18 @@ wait_refreshes() {
     done
 }
 
-# Waits up to $1 seconds for the first frame-rate caption.
+# Waits for the first frame-rate caption, while the program uses up to $1
+# seconds of processor time.
 wait_first_statistics() {
-    local limit current
-    limit=$(deadline_in "$1")
-    while before "$limit"; do
+    local current
+    start_work_bound "$1"
+    while within_work_bound; do
         program_running || fail "the program ended before its first frame was measured"
         current=$(caption)
         case "$current" in "Program info"*) return 0 ;; esac
         sleep 0.05
     done
-    fail "no frame-rate caption within $1 s"
+    fail "no frame-rate caption came $WORK_BOUND_REASON"
 }
 
 # Keys go to the window that has the input focus; one SDL 1.2
@@ -167,14 +243,15 @@ shrink_window() {
     wait_refreshes 2 60
 }
 
-# Waits up to $1 seconds for the program to end and sets EXIT_STATUS.
+# Waits for the program to end, while it uses up to $1 seconds of
+# processor time (it first finishes the frame under way), and sets
+# EXIT_STATUS.
 wait_exit() {
-    local limit
-    limit=$(deadline_in "$1")
-    while program_running && before "$limit"; do
+    start_work_bound "$1"
+    while program_running && within_work_bound; do
         sleep 0.05
     done
-    program_running && fail "the program still runs $1 s later"
+    program_running && fail "the program has not ended $WORK_BOUND_REASON"
     EXIT_STATUS=0
     wait "$PROGRAM_PID" || EXIT_STATUS=$?
     PROGRAM_PID=
