@@ -4,11 +4,15 @@
 # server for a few seconds, saves a screenshot of its window, prints the
 # caption and ends it with Escape.
 #
-# Without a display every step has a limit: the window must appear within
-# 60 s, the first frame-rate caption within 120 s more, the screenshot must
-# be taken within 60 s and the program must end within 30 s of Escape.
-# When a step fails, run.sh prints one line saying what happened, ends the
-# program and the virtual X server, and exits with status 1.
+# Without a display every step has a limit. The waits for the program are
+# measured in its own processor time, so that a busy machine does not count
+# against it: the window must appear before the program has used 60 s, the
+# first frame-rate caption before it has used 120 s more, and after Escape
+# it must end before it has used 30 s; a program that uses no processor
+# time for 30 s is stuck, and ten times each figure on the clock is the
+# last resort. The screenshot must be taken within 60 s. When a step fails,
+# run.sh prints one line saying what happened, ends the program and the
+# virtual X server, and exits with status 1.
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -4,6 +4,13 @@
 # caption, its exit), and every call into the X server has a time limit, so
 # nothing here can wait for ever.
 #
+# A wait for the program is bounded by the program's own work, not by the
+# clock (see start_work_bound): a frame of the start pose's 255-pixel
+# sprites over a window of 255 x 255 pixels or more costs about 2 s of
+# processor time on an idle machine and on a busy one alike, but beside
+# other busy processes it arrives many times later. A limit on the clock
+# would blame the program for the machine.
+#
 # The caller sets PROGRAM (a path, or a name on the PATH) and may set
 # PROGRAM_STDOUT and PROGRAM_STDERR, both or neither (files for the
 # program's streams; by default it writes to the caller's). A failed step calls fail with one line
@@ -36,6 +43,73 @@ before() {
 
 deadline_in() {
     awk -v s="$1" -v t="$(now)" 'BEGIN { printf "%.3f", t + s }'
+}
+
+# A program that uses no processor time at all for this long is stuck
+# (blocked), not slow: even on a crowded machine the scheduler gives every
+# runnable process a share within a few seconds.
+STUCK_SECONDS=30
+CPU_TICKS_PER_SECOND=$(getconf CLK_TCK)
+
+# The bound is checked at every poll, so it starts no processes: they would
+# take processor time from the program that is being waited for.
+
+# Sets NOW_US to the microseconds since the epoch.
+read_now_us() {
+    NOW_US=${EPOCHREALTIME/[.,]/}
+}
+
+# Sets PROGRAM_CPU_TICKS to the processor time the program has used so far,
+# all its threads, in clock ticks; 0 once it is gone. PROGRAM_PID must be
+# the program itself, not a wrapper that started it.
+read_program_cpu_ticks() {
+    local stat fields
+    PROGRAM_CPU_TICKS=0
+    { read -r stat <"/proc/$PROGRAM_PID/stat"; } 2>/dev/null || return 0
+    # After "pid (name) " come the state, ..., utime and stime as the 12th
+    # and 13th fields.
+    read -r -a fields <<<"${stat##*) }"
+    PROGRAM_CPU_TICKS=$((fields[11] + fields[12]))
+}
+
+# Starts the bound of a wait: $1 whole seconds of the program's processor
+# time from now. within_work_bound then tells whether the program is still
+# within it; a wait that gives up says why with WORK_BOUND_REASON.
+start_work_bound() {
+    WORK_BOUND_SECONDS=$1
+    read_program_cpu_ticks
+    read_now_us
+    WORK_BOUND_TICKS=$((PROGRAM_CPU_TICKS + $1 * CPU_TICKS_PER_SECOND))
+    WORK_SEEN_TICKS=$PROGRAM_CPU_TICKS
+    WORK_SEEN_US=$NOW_US
+    # A last resort on the clock, for a program that is neither stuck nor
+    # working (a trickle of processor time): ten times the budget.
+    WORK_BOUND_WALL_US=$((NOW_US + 10 * $1 * 1000000))
+    WORK_BOUND_REASON=
+}
+
+# True while the program has used less processor time than the bound set by
+# start_work_bound, has used some within the last STUCK_SECONDS, and the
+# last resort on the clock has not passed. Otherwise false, with
+# WORK_BOUND_REASON set to the end of a sentence that says which.
+within_work_bound() {
+    read_program_cpu_ticks
+    read_now_us
+    if [ "$PROGRAM_CPU_TICKS" -ne "$WORK_SEEN_TICKS" ]; then
+        WORK_SEEN_TICKS=$PROGRAM_CPU_TICKS
+        WORK_SEEN_US=$NOW_US
+    elif [ $((NOW_US - WORK_SEEN_US)) -ge $((STUCK_SECONDS * 1000000)) ]; then
+        WORK_BOUND_REASON="while the program used no processor time for $STUCK_SECONDS s (stuck)"
+        return 1
+    fi
+    if [ "$PROGRAM_CPU_TICKS" -ge "$WORK_BOUND_TICKS" ]; then
+        WORK_BOUND_REASON="while the program used $WORK_BOUND_SECONDS s of processor time"
+        return 1
+    fi
+    if [ "$NOW_US" -ge "$WORK_BOUND_WALL_US" ]; then
+        WORK_BOUND_REASON="in $((10 * WORK_BOUND_SECONDS)) s"
+        return 1
+    fi
 }
 
 # One request to the X server; a server that does not answer within 10 s
@@ -80,14 +154,15 @@ end_program() {
     PROGRAM_PID=
 }
 
-# Sets WINDOW to the program's window, waiting up to $1 seconds. A window
-# with the program's captions that names another process (a leftover of an
-# earlier run) is passed over; one that names no process is taken.
+# Sets WINDOW to the program's window, waiting while the program uses up to
+# $1 seconds of processor time. A window with the program's captions that
+# names another process (a leftover of an earlier run) is passed over; one
+# that names no process is taken.
 find_window() {
-    local limit candidate owner
-    limit=$(deadline_in "$1")
+    local candidate owner
+    start_work_bound "$1"
     WINDOW=
-    while before "$limit"; do
+    while within_work_bound; do
         expect_running "before its window appeared"
         for candidate in $(x_call xdotool search --name "$WINDOW_NAMES" 2>/dev/null); do
             owner=$(x_call xdotool getwindowpid "$candidate" 2>/dev/null || true)
@@ -98,23 +173,23 @@ find_window() {
         done
         sleep 0.05
     done
-    fail "the program did not open its window within $1 s"
+    fail "the program opened no window $WORK_BOUND_REASON"
 }
 
 caption() {
     x_call xdotool getwindowname "$WINDOW" 2>/dev/null || true
 }
 
-# Waits up to $1 seconds for the first frame-rate caption.
+# Waits for the first frame-rate caption, while the program uses up to $1
+# seconds of processor time.
 wait_first_statistics() {
-    local limit
-    limit=$(deadline_in "$1")
-    while before "$limit"; do
+    start_work_bound "$1"
+    while within_work_bound; do
         expect_running "before its first frame was measured"
         case "$(caption)" in "Program info"*) return 0 ;; esac
         sleep 0.05
     done
-    fail "no frame-rate caption within $1 s"
+    fail "no frame-rate caption came $WORK_BOUND_REASON"
 }
 
 # Keys go to the window that has the input focus; one SDL 1.2
@@ -124,23 +199,23 @@ focus_window() {
         x_call xdotool windowfocus "$WINDOW" >/dev/null 2>&1 || true
 }
 
-# Waits up to $1 seconds for the program to end and sets EXIT_STATUS; $2
+# Waits for the program to end, while it uses up to $1 seconds of processor
+# time (it first finishes the frame under way), and sets EXIT_STATUS; $2
 # says after what, for the line of a program that does not end.
 wait_exit() {
-    local limit
-    limit=$(deadline_in "$1")
-    while program_running && before "$limit"; do
+    start_work_bound "$1"
+    while program_running && within_work_bound; do
         sleep 0.05
     done
-    program_running && fail "the program did not end within $1 s${2:+ of $2}"
+    program_running && fail "the program did not end${2:+ after $2} $WORK_BOUND_REASON"
     EXIT_STATUS=0
     wait "$PROGRAM_PID" 2>/dev/null || EXIT_STATUS=$?
     PROGRAM_PID=
 }
 
-# Ends the program as a user does, with a tap of Escape, waits up to $1
-# seconds (default 60) for it to end and checks that it leaves with status
-# 0.
+# Ends the program as a user does, with a tap of Escape, waits while it
+# uses up to $1 seconds (default 60) of processor time for it to end, and
+# checks that it leaves with status 0.
 escape_and_wait() {
     local limit=${1:-60}
     focus_window

@@ -84,11 +84,12 @@ e2e_setup() {
     fi
 }
 
-# Waits up to $2 seconds for a caption other than $1 and prints it.
+# Waits for a caption other than $1 and prints it, while the program uses
+# up to $2 seconds of processor time.
 wait_caption_change() {
-    local old=$1 limit current
-    limit=$(deadline_in "$2")
-    while before "$limit"; do
+    local old=$1 current
+    start_work_bound "$2"
+    while within_work_bound; do
         program_running || fail "the program ended while its caption was awaited"
         current=$(caption)
         if [ -n "$current" ] && [ "$current" != "$old" ]; then
@@ -97,11 +98,11 @@ wait_caption_change() {
         fi
         sleep 0.05
     done
-    fail "the caption stayed '$old' for $2 s"
+    fail "the caption stayed '$old' $WORK_BOUND_REASON"
 }
 
 # Waits for $1 caption refreshes (each one needs at least one more frame),
-# up to $2 seconds for each.
+# each within $2 seconds of the program's processor time.
 wait_refreshes() {
     local count=$1 each=$2 current
     current=$(caption)

@@ -25,9 +25,9 @@ shrink_window 160 100
 focus_window
 held_since=$(now)
 xdotool keydown c || fail "xdotool keydown c failed"
-limit=$(deadline_in 60)
+start_work_bound 60
 while [ "$(dump_lines)" -lt 4 ]; do
-    before "$limit" || fail "no pose dump within 60 s of pressing 'c'"
+    within_work_bound || fail "no pose dump after pressing 'c' $WORK_BOUND_REASON"
     program_running || fail "the program ended while 'c' was held"
     sleep 0.05
 done
