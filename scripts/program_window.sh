@@ -173,7 +173,7 @@ find_window() {
         done
         sleep 0.05
     done
-    fail "the program opened no window $WORK_BOUND_REASON"
+    fail "no window appeared $WORK_BOUND_REASON"
 }
 
 caption() {
