@@ -177,7 +177,6 @@ inline void advanceRun(Width width, Particle* first, std::size_t count, double d
 // performs the operations of flowStep in the same order, with contraction
 // off, so the bits are the same as in the other builds.
 using Float8 = float __attribute__((vector_size(32)));
-using Float16 = float __attribute__((vector_size(64)));
 using Double8 = double __attribute__((vector_size(64)));
 
 constexpr int kGroupRecords = 8;
