@@ -75,10 +75,11 @@ mkdir -p "$out"
 sdl_prefix=$out/$other_sdl-root
 rm -rf "$sdl_prefix" "$out/debs"
 mkdir -p "$out/debs"
-# apt-get download writes as the _apt user where it can; the folder is
-# opened to it so that apt does not warn.
-chmod 777 "$out/debs"
-(cd "$out/debs" && timeout 300 apt-get download -qq "${other_sdl_packages[@]}") || exit 1
+# As root, apt downloads as its own unprivileged user, which cannot write to
+# this folder; it would fall back to root with a warning, so ask for that.
+download_options=()
+[ "$(id -u)" -eq 0 ] && download_options=(-o APT::Sandbox::User=root)
+(cd "$out/debs" && timeout 300 apt-get download -qq "${download_options[@]}" "${other_sdl_packages[@]}") || exit 1
 for deb in "$out"/debs/*.deb; do
   dpkg -x "$deb" "$sdl_prefix" || exit 1
 done
