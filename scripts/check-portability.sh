@@ -30,7 +30,7 @@ installed() {
 # text-mode back ends, or SDL2 under sdl12-compat.
 if installed libsdl1.2-dev "$native_arch"; then
   other_sdl=sdl12-compat
-  other_sdl_packages=(libsdl1.2-compat-dev libsdl1.2-compat)
+  other_sdl_packages=(libsdl1.2-compat-dev libsdl1.2-compat libsdl1.2-compat-shim)
   other_sdl_runtime=(libsdl2-2.0-0)
 else
   other_sdl=sdl-classic
@@ -88,7 +88,9 @@ if [ -z "$sdl_pkgconfig" ]; then
   echo "The unpacked $other_sdl packages have no sdl.pc." >&2
   exit 1
 fi
-sed -i "s|^prefix=.*|prefix=$sdl_prefix/usr|" "$sdl_pkgconfig"/*.pc
+# The classic library's .pc file derives its folders from prefix=, the
+# sdl12-compat one names them in full: every one is moved into the folder.
+sed -i -E "s#^(prefix|exec_prefix|libdir|includedir)=/usr#\1=$sdl_prefix/usr#" "$sdl_pkgconfig"/*.pc
 
 # ---- the rows ----
 
