@@ -72,16 +72,28 @@ inline void storeRow(float* row, const Float4& v)
     std::memcpy(row, &v, sizeof v);
 }
 
+// A shuffle of two four-lane vectors into one of the same width, by
+// constant lane numbers (0 to 3 the first, 4 to 7 the second). Clang and
+// GCC 12 know it as __builtin_shufflevector, which GCC 11 lacks; every GCC
+// has __builtin_shuffle with a mask vector, so GCC builds use that and
+// GCC 11 and 12 compile the same code.
+#if defined(__clang__)
+#define LORENZ_SHUFFLE4(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+#else
+using Lanes4 = int __attribute__((vector_size(16)));
+#define LORENZ_SHUFFLE4(a, b, i, j, k, l) __builtin_shuffle(a, b, Lanes4{i, j, k, l})
+#endif
+
 inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d)
 {
-    const Float4 abLow = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-    const Float4 abHigh = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    const Float4 cdLow = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    const Float4 cdHigh = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-    a = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
-    b = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
-    c = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
-    d = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
+    const Float4 abLow = LORENZ_SHUFFLE4(a, b, 0, 4, 1, 5);
+    const Float4 abHigh = LORENZ_SHUFFLE4(a, b, 2, 6, 3, 7);
+    const Float4 cdLow = LORENZ_SHUFFLE4(c, d, 0, 4, 1, 5);
+    const Float4 cdHigh = LORENZ_SHUFFLE4(c, d, 2, 6, 3, 7);
+    a = LORENZ_SHUFFLE4(abLow, cdLow, 0, 1, 4, 5);
+    b = LORENZ_SHUFFLE4(abLow, cdLow, 2, 3, 6, 7);
+    c = LORENZ_SHUFFLE4(abHigh, cdHigh, 0, 1, 4, 5);
+    d = LORENZ_SHUFFLE4(abHigh, cdHigh, 2, 3, 6, 7);
 }
 
 // Four floats to four doubles. GCC 12 splits __builtin_convertvector of
@@ -165,7 +177,6 @@ inline void advanceRun(Width width, Particle* first, std::size_t count, double d
 // performs the operations of flowStep in the same order, with contraction
 // off, so the bits are the same as in the other builds.
 using Float8 = float __attribute__((vector_size(32)));
-using Float16 = float __attribute__((vector_size(64)));
 using Double8 = double __attribute__((vector_size(64)));
 
 constexpr int kGroupRecords = 8;
@@ -254,11 +265,23 @@ LORENZ_AVX512_TARGET inline Double8 widen(const Float8& f)
         _mm512_mask_cvtps_pd(_mm512_setzero_pd(), static_cast<__mmask8>(0xFF), reinterpret_cast<__m256>(f)));
 }
 
-// Lanes 0 to 7 of a row.
+// Lanes 0 to 7 of a row, and two halves made one vector. These change the
+// width, which only __builtin_shufflevector does as a plain shuffle, and
+// GCC 11 lacks it. The low half is the row's first 32 bytes; the join names
+// its instruction, whose all-lanes mask (as in widen) leaves no undefined
+// vector for the compiler to warn about.
 LORENZ_AVX512_TARGET inline Float8 lowHalf(const __m512& row)
 {
-    const Float16 v = reinterpret_cast<Float16>(row);
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+    Float8 low;
+    std::memcpy(&low, &row, sizeof low);
+    return low;
+}
+
+LORENZ_AVX512_TARGET inline __m512 joinHalves(const Float8& low, const Float8& high)
+{
+    const __m512d lowWide = _mm512_castpd256_pd512(reinterpret_cast<__m256d>(low));
+    return _mm512_castpd_ps(
+        _mm512_mask_insertf64x4(lowWide, static_cast<__mmask8>(0xFF), lowWide, reinterpret_cast<__m256d>(high), 1));
 }
 
 LORENZ_AVX512_TARGET inline Float8 narrow(const Double8& d)
@@ -287,8 +310,7 @@ LORENZ_AVX512_TARGET inline void stepEight(Particle* p, double dt)
     const Float8 ys = narrow(y + (dy * dt) * timeScale);
     const Float8 zs = narrow(z + (dz * dt) * timeScale);
 
-    const __m512 xy = reinterpret_cast<__m512>(
-        __builtin_shufflevector(xs, ys, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512 xy = joinHalves(xs, ys);
     const __m512 zz = _mm512_castps256_ps512(reinterpret_cast<__m256>(zs));
     for (int r = 0; r < 3; ++r)
         _mm512_mask_storeu_ps(group + r * kRowFloats, static_cast<__mmask16>(kScatterRow[r].mask),

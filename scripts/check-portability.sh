@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Builds and tests the program with what users have beside the machine's own
+# GCC and SDL 1.2 library (which ./test.sh covers): GCC 11 and Clang 14
+# (unit and GL tests), an aarch64 cross build (unit tests under qemu-user),
+# and the other SDL 1.2 library, unpacked into a private folder (GL and
+# end-to-end tests; the long run is left out). Each row builds in its own
+# tree under build-portability/ (Release, tests on, benchmarks off, no
+# sanitizer). Prints a table and exits non-zero if any row fails.
+# Installs the packages it needs when run as root; otherwise prints the line
+# to run and exits non-zero.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-portability
+jobs=$(nproc)
+
+scripts/install-deps.sh test || exit 1
+
+# ---- packages ----
+
+native_arch=$(dpkg --print-architecture)
+# Whether a package is installed for the given architecture (or for all).
+installed() {
+  dpkg-query -W -f='${db:Status-Abbrev}|${Architecture}\n' "$1" 2>/dev/null |
+    awk -F'|' -v arch="$2" '$1 ~ /^ii/ && ($2 == arch || $2 == "all") { found = 1 } END { exit !found }'
+}
+
+# The SDL 1.2 library that is not installed is the one this check brings in.
+# Each row's runtime needs come with it: the classic library's sound and
+# text-mode back ends, or SDL2 under sdl12-compat.
+if installed libsdl1.2-dev "$native_arch"; then
+  other_sdl=sdl12-compat
+  other_sdl_packages=(libsdl1.2-compat-dev libsdl1.2-compat libsdl1.2-compat-shim)
+  other_sdl_runtime=(libsdl2-2.0-0)
+else
+  other_sdl=sdl-classic
+  other_sdl_packages=(libsdl1.2-dev libsdl1.2debian)
+  other_sdl_runtime=(libcaca0 libpulse0 libasound2 libx11-6 libxext6)
+fi
+
+native_wanted=(g++-11 clang-14 qemu-user g++-aarch64-linux-gnu "${other_sdl_runtime[@]}")
+arm64_wanted=(libgtest-dev libsdl1.2-compat-dev libglu1-mesa-dev libgl-dev)
+
+missing=()
+for package in "${native_wanted[@]}"; do
+  installed "$package" "$native_arch" || missing+=("$package")
+done
+for package in "${arm64_wanted[@]}"; do
+  installed "$package" arm64 || missing+=("$package:arm64")
+done
+add_arm64=false
+dpkg --print-foreign-architectures | grep -qx arm64 || add_arm64=true
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "These packages are missing: ${missing[*]}" >&2
+    echo "Install them as root, then run this command again:" >&2
+    if $add_arm64; then
+      echo "  sudo dpkg --add-architecture arm64 && sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    else
+      echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    fi
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $add_arm64 && dpkg --add-architecture arm64
+  timeout 600 apt-get update -qq || exit 1
+  timeout 1200 apt-get install -y -qq --no-install-recommends "${missing[@]}" || exit 1
+fi
+
+# ---- the other SDL 1.2 library, in a private prefix ----
+
+mkdir -p "$out"
+sdl_prefix=$out/$other_sdl-root
+rm -rf "$sdl_prefix" "$out/debs"
+mkdir -p "$out/debs"
+# As root, apt downloads as its own unprivileged user, which cannot write to
+# this folder; it would fall back to root with a warning, so ask for that.
+download_options=()
+[ "$(id -u)" -eq 0 ] && download_options=(-o APT::Sandbox::User=root)
+(cd "$out/debs" && timeout 300 apt-get download -qq "${download_options[@]}" "${other_sdl_packages[@]}") || exit 1
+for deb in "$out"/debs/*.deb; do
+  dpkg -x "$deb" "$sdl_prefix" || exit 1
+done
+sdl_pkgconfig=$(find "$sdl_prefix" -name sdl.pc -printf '%h\n' | head -n 1)
+if [ -z "$sdl_pkgconfig" ]; then
+  echo "The unpacked $other_sdl packages have no sdl.pc." >&2
+  exit 1
+fi
+# The classic library's .pc file derives its folders from prefix=, the
+# sdl12-compat one names them in full: every one is moved into the folder.
+sed -i -E "s#^(prefix|exec_prefix|libdir|includedir)=/usr#\1=$sdl_prefix/usr#" "$sdl_pkgconfig"/*.pc
+
+# ---- the rows ----
+
+# The tests run as ./test.sh runs them, on a virtual X server with Mesa's
+# software rasteriser, but without the sanitizer build's settings.
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+export LIBGL_ALWAYS_SOFTWARE=1
+source scripts/xvfb.sh
+trap stop_xvfb EXIT
+start_xvfb || exit 1
+
+rows=()
+status=0
+
+# run_row NAME LABELS EXCLUDE [VAR=VALUE...] -- [cmake arguments...]
+# Configures and builds the row in a fresh tree with the given environment,
+# then runs the tests whose labels match LABELS, except those matching
+# EXCLUDE (may be empty), and adds a line to the table.
+run_row() {
+  local name=$1 labels=$2 exclude=$3
+  shift 3
+  local environment=()
+  while [ "$1" != -- ]; do
+    environment+=("$1")
+    shift
+  done
+  shift
+  local dir=$out/$name log=$out/$name.log started=$SECONDS build=failed tests="not run"
+  rm -rf "$dir"
+  echo "== $name (log: ${log#"$root"/})"
+  if env "${environment[@]}" timeout 300 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+      -DLORENZ_BUILD_TESTS=ON -DLORENZ_BUILD_BENCH=OFF -DLORENZ_SANITIZE=OFF "$@" >"$log" 2>&1 &&
+    env "${environment[@]}" timeout 1200 cmake --build "$dir" -j "$jobs" >>"$log" 2>&1; then
+    build=ok
+    if grep -q 'warning:' "$log"; then
+      build=warnings
+    fi
+    local ctest_args=(--test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs" -L "$labels" --timeout 600)
+    [ -n "$exclude" ] && ctest_args+=(-E "$exclude")
+    env "${environment[@]}" timeout -k 10 1500 ctest "${ctest_args[@]}" >>"$log" 2>&1
+    local result
+    result=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    if [ -n "$result" ]; then
+      local failed total
+      failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$result")
+      total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$result")
+      tests="$((total - failed))/$total passed"
+      [ "$failed" -eq 0 ] || status=1
+    else
+      tests="did not finish"
+      status=1
+    fi
+  else
+    status=1
+  fi
+  [ "$build" = ok ] || status=1
+  rows+=("$(printf '%-12s | %-8s | %-17s | %4d s' "$name" "$build" "$tests" $((SECONDS - started)))")
+  echo "${rows[-1]}"
+}
+
+run_row gcc-11 'unit|gl' '' CXX=g++-11 --
+run_row clang-14 'unit|gl' '' CXX=clang++-14 --
+# pkg-config is pointed at the arm64 folders by the toolchain file.
+run_row aarch64 unit '' -- -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake"
+# The row must load the private library, not the installed one.
+run_row "$other_sdl" 'gl|e2e' e2e_long_run PKG_CONFIG_PATH="$sdl_pkgconfig" --
+if ! ldd "$out/$other_sdl/lorenz-flight" 2>/dev/null | grep -q "$sdl_prefix/"; then
+  echo "$other_sdl: lorenz-flight does not load the SDL 1.2 library from $sdl_prefix" >&2
+  rows[-1]="${rows[-1]} (wrong library)"
+  status=1
+fi
+
+echo
+printf '%-12s | %-8s | %-17s | %s\n' row build tests time
+printf '%s\n' "${rows[@]}"
+exit $status
