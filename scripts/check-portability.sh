@@ -39,7 +39,7 @@ else
 fi
 
 native_wanted=(g++-11 clang-14 qemu-user g++-aarch64-linux-gnu "${other_sdl_runtime[@]}")
-arm64_wanted=(libgtest-dev libsdl1.2-compat-dev libglu1-mesa-dev libgl-dev)
+arm64_wanted=(libgtest-dev libsdl1.2-compat-dev libglu1-mesa-dev libgl-dev libx11-dev libxtst-dev)
 
 missing=()
 for package in "${native_wanted[@]}"; do
