@@ -18,17 +18,12 @@ scripts/install-deps.sh test || exit 1
 
 # ---- packages ----
 
-native_arch=$(dpkg --print-architecture)
-# Whether a package is installed for the given architecture (or for all).
-installed() {
-  dpkg-query -W -f='${db:Status-Abbrev}|${Architecture}\n' "$1" 2>/dev/null |
-    awk -F'|' -v arch="$2" '$1 ~ /^ii/ && ($2 == arch || $2 == "all") { found = 1 } END { exit !found }'
-}
+source scripts/packages.sh
 
 # The SDL 1.2 library that is not installed is the one this check brings in.
 # Each row's runtime needs come with it: the classic library's sound and
 # text-mode back ends, or SDL2 under sdl12-compat.
-if installed libsdl1.2-dev "$native_arch"; then
+if package_installed libsdl1.2-dev; then
   other_sdl=sdl12-compat
   other_sdl_packages=(libsdl1.2-compat-dev libsdl1.2-compat libsdl1.2-compat-shim)
   other_sdl_runtime=(libsdl2-2.0-0)
@@ -43,10 +38,10 @@ arm64_wanted=(libgtest-dev libsdl1.2-compat-dev libglu1-mesa-dev libgl-dev libx1
 
 missing=()
 for package in "${native_wanted[@]}"; do
-  installed "$package" "$native_arch" || missing+=("$package")
+  package_installed "$package" || missing+=("$package")
 done
 for package in "${arm64_wanted[@]}"; do
-  installed "$package" arm64 || missing+=("$package:arm64")
+  package_installed "$package" arm64 || missing+=("$package:arm64")
 done
 add_arm64=false
 dpkg --print-foreign-architectures | grep -qx arm64 || add_arm64=true

@@ -14,23 +14,15 @@ case "${1:-run}" in
   *) echo "usage: $0 run|test" >&2; exit 64 ;;
 esac
 
-# A package counts as installed when it is installed for this machine's own
-# architecture (or for all). With a second architecture enabled, dpkg-query
-# prints a line for each architecture a package is known in, so the lines
-# are read one by one.
-native_arch=$(dpkg --print-architecture)
-installed() {
-  dpkg-query -W -f='${db:Status-Abbrev}|${Architecture}\n' "$1" 2>/dev/null |
-    awk -F'|' -v native="$native_arch" '$1 ~ /^ii/ && ($2 == native || $2 == "all") { found = 1 } END { exit !found }'
-}
+source "$(dirname "$0")/packages.sh"
 
 missing=()
 for package in "${wanted[@]}"; do
-  installed "$package" || missing+=("$package")
+  package_installed "$package" || missing+=("$package")
 done
 # The SDL 1.2 API: the maintained implementation over SDL2 unless the
 # classic library is already there (the two conflict; either will do).
-if ! installed libsdl1.2-compat-dev && ! installed libsdl1.2-dev; then
+if ! package_installed libsdl1.2-compat-dev && ! package_installed libsdl1.2-dev; then
   missing+=(libsdl1.2-compat-dev)
 fi
 
