@@ -1,25 +1,36 @@
-# Sourced by run.sh and test.sh: start_xvfb starts a virtual X server on a
-# free display and exports DISPLAY; stop_xvfb ends it.
+# Sourced by run.sh, test.sh and the checks: start_xvfb starts a virtual X
+# server on a free display and exports DISPLAY; stop_xvfb ends it.
+#
+# The server picks its display itself (-displayfd) and writes the number
+# once it accepts connections: two servers started at the same moment, or
+# one in a chroot that shares the machine's abstract X sockets, can never
+# take the same display.
 # -noreset keeps the server from refusing a connection that comes right
 # after the last client has left.
 
 start_xvfb() {
-  local display=99
-  while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-    display=$((display + 1))
-  done
-  Xvfb ":${display}" -screen 0 2560x1600x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+  local number_file
+  number_file=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX") || return 1
+  Xvfb -displayfd 3 -screen 0 2560x1600x24 -noreset -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   XVFB_PID=$!
-  export DISPLAY=":${display}"
-  local tries=0
-  until timeout 5 xdpyinfo >/dev/null 2>&1; do
+  local tries=0 display=
+  # Up to 10 s for the server to say which display it took.
+  until display=$(head -n 1 "$number_file") && [[ "$display" =~ ^[0-9]+$ ]] &&
+      [ "$(wc -l <"$number_file")" -ge 1 ]; do
     tries=$((tries + 1))
     if [ $tries -gt 100 ] || ! kill -0 "$XVFB_PID" 2>/dev/null; then
-      echo "The virtual X server did not start on ${DISPLAY}." >&2
+      rm -f "$number_file"
+      echo "The virtual X server did not start." >&2
       return 1
     fi
     sleep 0.1
   done
+  rm -f "$number_file"
+  export DISPLAY=":${display}"
+  if ! timeout 5 xdpyinfo >/dev/null 2>&1; then
+    echo "The virtual X server on ${DISPLAY} does not answer." >&2
+    return 1
+  fi
 }
 
 stop_xvfb() {
