@@ -298,4 +298,21 @@ if timeout 120 "$cmake" -S "$source_dir" -B "$work/tests-asked" "${hidden[@]}" -
 fi
 grep -q 'libgtest-dev' "$work/tests-asked.log" || fail "asking for the tests with GoogleTest hidden does not say what to install"
 
-echo "installed tree, package $(basename "$deb") and the program-only configuration are as they should be"
+# --- The version in two places ------------------------------------------
+# A CHANGELOG.md whose newest entry is not the project's version stops the
+# configuration with one line naming both. Configuration reads the
+# changelog before it looks for any source file, so the build files, the
+# licence and the packaging folder are all the copy needs.
+mismatch=$work/mismatch
+mkdir "$mismatch" && cp -r "$source_dir/CMakeLists.txt" "$source_dir/LICENSE" "$source_dir/packaging" "$mismatch/" ||
+    fail "cannot copy the build files"
+sed "0,/^## $version - /s//## $version.1 - /" "$source_dir/CHANGELOG.md" >"$mismatch/CHANGELOG.md"
+grep -q "^## $version.1 - " "$mismatch/CHANGELOG.md" || fail "cannot give the copied CHANGELOG.md another version"
+if timeout 120 "$cmake" -S "$mismatch" -B "$work/mismatch-build" "${hidden[@]}" >"$work/mismatch.log" 2>&1; then
+    fail "a CHANGELOG.md entry for $version.1 did not stop the configuration of version $version"
+fi
+said=$(grep -F 'CHANGELOG.md' "$work/mismatch.log")
+[ "$(wc -l <<<"$said")" -eq 1 ] && grep -qF "$version.1" <<<"$said" && grep -qF "$version" <<<"${said/$version.1/}" ||
+    fail "the version mismatch is not told in one line naming both versions: $(cat "$work/mismatch.log")"
+
+echo "installed tree, package $(basename "$deb"), the program-only configuration and the version check are as they should be"
