@@ -86,13 +86,14 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/f
 echo "Package: $(basename "$deb")"
 
 # Debian's own checks, pedantic ones included: informational lines are
-# shown, an error or a warning fails. --no-cfg: no settings of this
-# machine's.
+# shown, an error, a warning or a pedantic remark fails (one that cannot
+# be met would be overridden in the package, with its reason). --no-cfg:
+# no settings of this machine's.
 lintian_output=$(timeout 600 "${as_normal_user[@]}" lintian --no-cfg --pedantic --display-info --color never \
-                 --fail-on error,warning "$deb" 2>&1) ||
+                 --fail-on error,warning,pedantic "$deb" 2>&1) ||
     fail "lintian finds fault with $(basename "$deb"): $lintian_output"
 [ -z "$lintian_output" ] || echo "$lintian_output"
-echo "lintian --pedantic: no error, no warning"
+echo "lintian --pedantic: no error, no warning, no pedantic remark"
 
 export DEBIAN_FRONTEND=noninteractive
 installed=true
