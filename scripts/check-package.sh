@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: builds it from a Release build of
-# this tree, installs it with apt-get, starts lorenz-flight from the PATH on
-# a virtual X server, waits for the first frame-rate caption, ends the
-# program with Escape (it must leave with status 0), purges the package and
-# checks that none of the package's files is left behind.
+# this tree, has lintian check it (no error, no warning, even pedantic
+# ones), installs it with apt-get, has a normal user start lorenz-flight
+# from the PATH on a virtual X server, waits for the first frame-rate
+# caption, ends the program with Escape (it must leave with status 0),
+# purges the package and checks that none of the package's files is left
+# behind.
+#
+# lintian and the program run as the user nobody, whom every Debian system
+# has, with a temporary home of their own: lintian adds a line of its own
+# for root, and the program is in /usr/games, which is on a normal user's
+# PATH but not on root's.
 #
 # It installs and removes a system package, so it runs only as root, on a
 # machine that can spare it (the CI runs it after ./test.sh), and refuses to
@@ -49,14 +56,25 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-timeout 900 scripts/install-deps.sh test || fail "the packages needed for the check could not be installed"
+timeout 2700 scripts/install-deps.sh package || fail "the packages needed for the check could not be installed"
 timeout 300 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null || fail "the Release build could not be configured"
 timeout 1800 cmake --build "$build" -j "$(nproc)" >/dev/null || fail "the Release build failed"
 
 started=$SECONDS
 work=$(mktemp -d "${TMPDIR:-/tmp}/lorenz-package.XXXXXX")
-# apt-get reads a local package as its unprivileged user.
+# apt-get reads a local package as its unprivileged user, and so does
+# lintian.
 chmod 755 "$work"
+
+# The normal user, with Debian's PATH for normal users and a home that
+# only it writes to.
+user_home=$work/home
+user_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
+mkdir "$user_home"
+chown nobody: "$user_home" || fail "cannot give the user nobody a temporary home"
+chmod 700 "$user_home"
+as_normal_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups
+                env -i HOME="$user_home" TMPDIR="$user_home" PATH="$user_path" LC_ALL=C.UTF-8)
 timeout 300 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
 debs=("$work"/lorenz-flight_*.deb)
@@ -67,6 +85,16 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/f
 [ -s "$work/files" ] || fail "the package holds no files"
 echo "Package: $(basename "$deb")"
 
+# Debian's own checks, pedantic ones included: informational lines are
+# shown, an error, a warning or a pedantic remark fails (one that cannot
+# be met would be overridden in the package, with its reason). --no-cfg:
+# no settings of this machine's.
+lintian_output=$(timeout 600 "${as_normal_user[@]}" lintian --no-cfg --pedantic --display-info --color never \
+                 --fail-on error,warning,pedantic "$deb" 2>&1) ||
+    fail "lintian finds fault with $(basename "$deb"): $lintian_output"
+[ -z "$lintian_output" ] || echo "$lintian_output"
+echo "lintian --pedantic: no error, no warning, no pedantic remark"
+
 export DEBIAN_FRONTEND=noninteractive
 installed=true
 timeout 300 apt-get install -y -qq -o DPkg::Lock::Timeout=60 "$deb" >"$work/apt.log" 2>&1 ||
@@ -75,20 +103,23 @@ case "$(package_state)" in *" installed") ;; *) fail "dpkg does not count lorenz
 while IFS= read -r file; do
     [ -e "$file" ] || fail "$file is missing after the installation"
 done <"$work/files"
-[ "$(command -v lorenz-flight)" = /usr/bin/lorenz-flight ] ||
-    fail "lorenz-flight on the PATH is '$(command -v lorenz-flight)', not the installed /usr/bin/lorenz-flight"
+found=$(timeout 30 "${as_normal_user[@]}" sh -c 'command -v lorenz-flight' || true)
+[ "$found" = /usr/games/lorenz-flight ] ||
+    fail "lorenz-flight on a normal user's PATH is '$found', not the installed /usr/games/lorenz-flight"
 
-# Mesa's software rasteriser, whatever the machine has.
-export LIBGL_ALWAYS_SOFTWARE=1
 start_xvfb
+# The normal user starts it by name; Mesa's software rasteriser, whatever
+# the machine has.
 PROGRAM=lorenz-flight
+PROGRAM_RUNNER=("${as_normal_user[@]}" DISPLAY="$DISPLAY" LIBGL_ALWAYS_SOFTWARE=1)
 start_program
 find_window 60
+[ "$(stat -c %u "/proc/$PROGRAM_PID")" = "$(id -u nobody)" ] || fail "the program does not run as the normal user"
 wait_first_statistics 120
 caption=$(caption)
 escape_and_wait 30
 stop_xvfb
-echo "Ran from the PATH and ended with status 0 on Escape; caption: $caption"
+echo "Ran from a normal user's PATH and ended with status 0 on Escape; caption: $caption"
 
 timeout 300 apt-get purge -y -qq -o DPkg::Lock::Timeout=60 lorenz-flight >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get purge lorenz-flight failed"; }

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs, and
-# only those that are missing. Usage: scripts/install-deps.sh run|test
+# only those that are missing. Usage: scripts/install-deps.sh run|test|package
+# (package: what the tests need, and lintian for scripts/check-package.sh)
 set -euo pipefail
 
 build_packages=(cmake g++ pkg-config libglu1-mesa-dev libgl1-mesa-dri)
 run_packages=(xvfb xauth xdotool x11-utils imagemagick)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev libgtest-dev libbenchmark-dev
-               desktop-file-utils man-db dpkg-dev librsvg2-bin)
+               desktop-file-utils man-db dpkg-dev librsvg2-bin appstream)
+package_packages=(lintian)
 
 case "${1:-run}" in
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 64 ;;
+  package) wanted=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
+  *) echo "usage: $0 run|test|package" >&2; exit 64 ;;
 esac
 
 source "$(dirname "$0")/packages.sh"
@@ -37,5 +40,5 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+timeout 600 apt-get update -qq
+timeout 1800 apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"

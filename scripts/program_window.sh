@@ -120,13 +120,17 @@ x_call() {
 
 # Starts the program in the background. Arguments are settings for its
 # environment as env takes them (NAME=VALUE, -u NAME); the array
-# PROGRAM_ENV, if the caller sets it, adds more.
+# PROGRAM_ENV, if the caller sets it, adds more. The array PROGRAM_RUNNER,
+# if the caller sets it, is a command put in front (to start the program as
+# another user, say); it must replace itself with the program (exec), so
+# that PROGRAM_PID is the program.
 PROGRAM_ENV=()
+PROGRAM_RUNNER=()
 start_program() {
     if [ -n "${PROGRAM_STDOUT:-}" ]; then
-        env "$@" "${PROGRAM_ENV[@]}" "$PROGRAM" >"$PROGRAM_STDOUT" 2>"$PROGRAM_STDERR" &
+        "${PROGRAM_RUNNER[@]}" env "$@" "${PROGRAM_ENV[@]}" "$PROGRAM" >"$PROGRAM_STDOUT" 2>"$PROGRAM_STDERR" &
     else
-        env "$@" "${PROGRAM_ENV[@]}" "$PROGRAM" &
+        "${PROGRAM_RUNNER[@]}" env "$@" "${PROGRAM_ENV[@]}" "$PROGRAM" &
     fi
     PROGRAM_PID=$!
 }

@@ -2,10 +2,12 @@
 # The program as a desktop program: `cmake --install` of the build into a
 # temporary prefix (the binary, a valid menu entry, an icon that renders, a
 # manual page that renders without warnings and tells the program's own
-# messages and exit statuses), the Debian package that cpack makes of the
-# same build (its fields, its dependencies, its contents against the
-# installed tree), and the program alone configured with the test
-# libraries hidden.
+# messages and exit statuses, AppStream metadata that the validator
+# accepts, the licence and the changelog in Debian's forms, all with the
+# version and the date of the newest CHANGELOG.md entry), the Debian
+# package that cpack makes of the same build (its fields, its dependencies,
+# its contents against the installed tree), and the program alone
+# configured with the test libraries hidden.
 #
 # Everything it makes goes into a temporary folder, removed at the end. The
 # one file that `cmake --install` writes into the build folder,
@@ -26,7 +28,7 @@ fail() {
     exit 1
 }
 
-for tool in desktop-file-validate man dpkg-deb dpkg-shlibdeps rsvg-convert; do
+for tool in desktop-file-validate man dpkg-deb dpkg-shlibdeps dpkg-parsechangelog rsvg-convert appstreamcli; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh test installs it)"
 done
 
@@ -43,12 +45,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Paths below the prefix; the package holds the same below /usr.
+# The AppStream id, which also names the menu entry.
+app_id=org.example.lorenz_flight
+# The newest release in CHANGELOG.md: its version is the project's, its
+# date the release date that the manual page, the changelog and the
+# metadata carry.
+read -r release_version release_date < <(sed -nE 's/^## ([^ ]+) - ([0-9-]+)$/\1 \2/p' "$source_dir/CHANGELOG.md" | head -n 1)
+[ "$release_version" = "$version" ] || fail "the newest CHANGELOG.md entry is '$release_version', not $version"
+[ -n "$release_date" ] || fail "the newest CHANGELOG.md entry has no date"
+
+# Paths below the prefix; the package holds the same below /usr. The
+# program is in Debian's games section, so it lives in games/.
 expected_files=(
-    bin/lorenz-flight
-    share/applications/lorenz-flight.desktop
+    games/lorenz-flight
+    share/applications/$app_id.desktop
+    share/doc/lorenz-flight/changelog.gz
+    share/doc/lorenz-flight/copyright
     share/icons/hicolor/scalable/apps/lorenz-flight.svg
     share/man/man6/lorenz-flight.6.gz
+    share/metainfo/$app_id.metainfo.xml
 )
 expected_list=$(printf '%s\n' "${expected_files[@]}" | sort)
 
@@ -61,12 +76,12 @@ installed_list=$( (cd "$prefix" && find . -type f -printf '%P\n') | sort)
     fail "installed files differ from the expected ones:
 $(diff <(echo "$expected_list") <(echo "$installed_list"))"
 
-[ -x "$prefix/bin/lorenz-flight" ] || fail "bin/lorenz-flight is not executable"
-cmp -s "$program" "$prefix/bin/lorenz-flight" || fail "bin/lorenz-flight is not the program that was built"
+[ -x "$prefix/games/lorenz-flight" ] || fail "games/lorenz-flight is not executable"
+cmp -s "$program" "$prefix/games/lorenz-flight" || fail "games/lorenz-flight is not the program that was built"
 
 # The menu entry: valid without a single remark, and pointing at what the
-# installation holds (the command in bin/, the icon in the hicolor theme).
-desktop=$prefix/share/applications/lorenz-flight.desktop
+# installation holds (the command in games/, the icon in the hicolor theme).
+desktop=$prefix/share/applications/$app_id.desktop
 remarks=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate rejects the menu entry: $remarks"
 [ -z "$remarks" ] || fail "desktop-file-validate remarks on the menu entry: $remarks"
 entry() {
@@ -74,7 +89,7 @@ entry() {
 }
 [ "$(entry Terminal)" = false ] || fail "the menu entry does not say Terminal=false"
 command_name=$(entry Exec | awk '{ print $1 }')
-[ -x "$prefix/bin/$command_name" ] || fail "the menu entry runs '$command_name', which is not installed in bin/"
+[ -x "$prefix/games/$command_name" ] || fail "the menu entry runs '$command_name', which is not installed in games/"
 icon_name=$(entry Icon)
 icons=$(find "$prefix/share/icons/hicolor" -path "*/apps/$icon_name.*" -type f)
 [ -n "$icons" ] || fail "the menu entry's icon '$icon_name' is not in the hicolor theme"
@@ -92,6 +107,7 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 timeout 60 man --warnings -l "$page" 2>&1 
 # Wide lines, so that no message is broken or hyphenated.
 LC_ALL=C.UTF-8 MANWIDTH=1000 timeout 60 man -l "$page" 2>/dev/null | sed 's/^ *//' >"$work/manual.txt"
 grep -q "lorenz-flight $version" "$work/manual.txt" || fail "the manual page does not name version $version"
+grep -q "$release_date" "$work/manual.txt" || fail "the manual page does not carry the release date $release_date"
 
 # The program's messages and exit statuses, as its source states them.
 status_of() {
@@ -122,6 +138,65 @@ exit_section=$(awk '/^EXIT STATUS$/ { on = 1; next } on && /^[A-Z][A-Z ]+$/ { on
 for status in 0 $(grep -rhoE 'constexpr int kExit[A-Za-z]* = [0-9]+' "$source_dir/app" | awk '{ print $NF }'); do
     grep -qxE "$status( .*)?" <<<"$exit_section" || fail "the manual page's EXIT STATUS does not list $status"
 done
+
+# The AppStream metadata: the validator finds no error, no warning and no
+# element it does not know (that one it only mentions), alone and with the
+# menu entry it launches; the metadata names that entry, the licence, and
+# the releases of CHANGELOG.md, the newest first.
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+for validation in "validate $metainfo" "validate-tree $prefix"; do
+    # shellcheck disable=SC2086 # the command and its file, split on purpose
+    remarks=$(timeout 60 appstreamcli $validation --no-net --no-color 2>&1) ||
+        fail "appstreamcli $validation rejects the metadata: $remarks"
+    ! grep -qE '^[EW]:|unknown-tag' <<<"$remarks" || fail "appstreamcli $validation remarks on the metadata: $remarks"
+done
+element() {
+    sed -nE "s|^ *<$1>([^<]*)</$1>\$|\\1|p" "$metainfo"
+}
+[ "$(element id)" = "$app_id" ] || fail "the metadata's id is '$(element id)', not $app_id"
+grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+    fail "the metadata does not launch the menu entry $app_id.desktop"
+[ "$(element project_license)" = MIT ] || fail "the metadata's licence is '$(element project_license)', not MIT"
+metainfo_releases=$(sed -nE 's|^ *<release version="([^"]+)" date="([^"]+)"/>$|\1 \2|p' "$metainfo")
+changelog_releases=$(sed -nE 's/^## ([^ ]+) - ([0-9-]+)$/\1 \2/p' "$source_dir/CHANGELOG.md")
+[ "$metainfo_releases" = "$changelog_releases" ] ||
+    fail "the metadata's releases differ from CHANGELOG.md's:
+$(diff <(echo "$changelog_releases") <(echo "$metainfo_releases"))"
+
+# The changelog in Debian's form, compressed without a name or a time and
+# at the best compression (gzip -9n): dpkg reads it, and its newest entry
+# is the release's version at the release's date.
+changelog=$prefix/share/doc/lorenz-flight/changelog.gz
+gzip -t "$changelog" 2>/dev/null || fail "changelog.gz is not a sound gzip file"
+[ "$(od -An -tx1 -j3 -N6 "$changelog" | tr -d ' \n')" = 000000000002 ] ||
+    fail "changelog.gz keeps a file name or a time stamp, or is not at the best compression (not gzip -9n)"
+gzip -dc "$changelog" >"$work/changelog"
+parsed=$(dpkg-parsechangelog -l "$work/changelog" 2>&1) || fail "dpkg-parsechangelog cannot read the changelog: $parsed"
+! grep -q warning <<<"$parsed" || fail "dpkg-parsechangelog warns about the changelog: $parsed"
+changelog_field() {
+    sed -n "s/^$1: //p" <<<"$parsed"
+}
+[ "$(changelog_field Source)" = lorenz-flight ] || fail "the changelog is for '$(changelog_field Source)', not lorenz-flight"
+[ "$(changelog_field Version)" = "$version" ] || fail "the changelog's newest version is '$(changelog_field Version)', not $version"
+expected_date=$(LC_ALL=C date -u -d "$release_date" -R) || fail "the release date $release_date is not a date"
+[ "$(changelog_field Date)" = "$expected_date" ] || fail "the changelog's date is '$(changelog_field Date)', not $expected_date"
+[ "$(grep -c '^lorenz-flight (' "$work/changelog")" = "$(wc -l <<<"$changelog_releases")" ] ||
+    fail "the changelog has not one entry for each CHANGELOG.md release"
+
+# The copyright file in Debian's machine-readable form, with the text and
+# the holders of LICENSE.
+copyright=$prefix/share/doc/lorenz-flight/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in Debian's machine-readable format"
+holders=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+grep -qxF "Copyright: $holders" "$copyright" || fail "the copyright file does not name '$holders'"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not give the MIT (Expat) licence"
+# The licence text: the License field's continuation lines, " ." a blank line.
+sed -n '/^License: Expat$/,/^[^ ]/ { /^ /p }' "$copyright" | sed 's/^ //; s/^\.$//' >"$work/licence-text"
+sed '1,/^Copyright (c) /d' "$source_dir/LICENSE" | sed '/./,$!d' >"$work/licence-expected"
+cmp -s "$work/licence-text" "$work/licence-expected" ||
+    fail "the copyright file's licence text differs from LICENSE:
+$(diff "$work/licence-expected" "$work/licence-text")"
 
 # --- The Debian package --------------------------------------------------
 timeout 300 "$cpack" -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
@@ -201,12 +276,12 @@ package_list=$(awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' "$work/c
     fail "the package's files differ from the installed ones:
 $(diff <(echo "$expected_list") <(echo "$package_list"))"
 awk '$2 != "root/root" { print "not owned by root: " $6; bad = 1 }
-     $1 !~ /^d/ && $6 ~ /\/bin\// && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6; bad = 1 }
-     $1 !~ /^d/ && $6 !~ /\/bin\// && $1 != "-rw-r--r--" { print "mode " $1 ": " $6; bad = 1 }
+     $1 !~ /^d/ && $6 ~ /\/games\// && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6; bad = 1 }
+     $1 !~ /^d/ && $6 !~ /\/games\// && $1 != "-rw-r--r--" { print "mode " $1 ": " $6; bad = 1 }
      END { exit bad }' "$work/contents" >"$work/modes" || fail "$(cat "$work/modes")"
 dpkg-deb -x "$deb" "$work/unpacked" || fail "dpkg-deb -x cannot unpack the package"
 for file in "${expected_files[@]}"; do
-    case "$file" in bin/*) continue ;; esac # stripped in the package
+    case "$file" in games/*) continue ;; esac # stripped in the package
     cmp -s "$prefix/$file" "$work/unpacked/usr/$file" || fail "the package's $file differs from the installed one"
 done
 
@@ -223,4 +298,21 @@ if timeout 120 "$cmake" -S "$source_dir" -B "$work/tests-asked" "${hidden[@]}" -
 fi
 grep -q 'libgtest-dev' "$work/tests-asked.log" || fail "asking for the tests with GoogleTest hidden does not say what to install"
 
-echo "installed tree, package $(basename "$deb") and the program-only configuration are as they should be"
+# --- The version in two places ------------------------------------------
+# A CHANGELOG.md whose newest entry is not the project's version stops the
+# configuration with one line naming both. Configuration reads the
+# changelog before it looks for any source file, so the build files, the
+# licence and the packaging folder are all the copy needs.
+mismatch=$work/mismatch
+mkdir "$mismatch" && cp -r "$source_dir/CMakeLists.txt" "$source_dir/LICENSE" "$source_dir/packaging" "$mismatch/" ||
+    fail "cannot copy the build files"
+sed "0,/^## $version - /s//## $version.1 - /" "$source_dir/CHANGELOG.md" >"$mismatch/CHANGELOG.md"
+grep -q "^## $version.1 - " "$mismatch/CHANGELOG.md" || fail "cannot give the copied CHANGELOG.md another version"
+if timeout 120 "$cmake" -S "$mismatch" -B "$work/mismatch-build" "${hidden[@]}" >"$work/mismatch.log" 2>&1; then
+    fail "a CHANGELOG.md entry for $version.1 did not stop the configuration of version $version"
+fi
+said=$(grep -F 'CHANGELOG.md' "$work/mismatch.log")
+[ "$(wc -l <<<"$said")" -eq 1 ] && grep -qF "$version.1" <<<"$said" && grep -qF "$version" <<<"${said/$version.1/}" ||
+    fail "the version mismatch is not told in one line naming both versions: $(cat "$work/mismatch.log")"
+
+echo "installed tree, package $(basename "$deb"), the program-only configuration and the version check are as they should be"
