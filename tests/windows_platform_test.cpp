@@ -12,6 +12,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -167,6 +170,32 @@ TEST(WindowsPlatform, CycleCounterRises)
     spinMs(10);
     const uint64_t after = cycleCount();
     EXPECT_GT(after, before);
+}
+
+// The program writes numbers through the C++ streams: the caption, the pose
+// dump and the error lines. Here they must come out as on Linux (two-digit
+// exponents, "inf" and "nan"), not in msvcrt's own forms ("1e+004",
+// "1.#INF"), so that a Windows user reads the same text.
+TEST(WindowsPlatform, StreamsWriteNumbersAsOnLinux)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {2.0e4, "2e+04"},
+        {1.0e-5, "1e-05"},
+        {1.0e300, "1e+300"},
+        {0.297366, "0.2974"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        out.precision(4);
+        out << c.value;
+        EXPECT_EQ(out.str(), c.text);
+    }
 }
 
 } // namespace
