@@ -7,8 +7,8 @@
 # output redirection would put it); Escape ends the program with status 0.
 # Usage: zip_run.sh ZIP WORK-FOLDER (the folder is emptied first).
 set -uo pipefail
-zip=$1
-work=$2
+zip=$(realpath -m "$1")
+work=$(realpath -m "$2") # wine wants an absolute prefix
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/wine.sh"
 source "$here/../../scripts/program_window.sh"
@@ -47,11 +47,12 @@ focus_window
 x_call xdotool keydown c || fail "xdotool keydown c failed"
 start_work_bound 60
 while [ "$(wc -l <"$work/out")" -lt 4 ]; do
+  if [ -e "$app/stdout.txt" ]; then
+    x_call xdotool keyup c
+    fail "standard output went to a file stdout.txt"
+  fi
   if ! within_work_bound || ! program_running; then
     x_call xdotool keyup c
-    if [ -e "$app/stdout.txt" ]; then
-      fail "the pose went to stdout.txt, not to standard output"
-    fi
     fail "no pose on standard output after pressing 'c' $WORK_BOUND_REASON"
   fi
   sleep 0.05
