@@ -114,7 +114,9 @@ stage=$out/zip/$name
 rm -rf "$out/zip"
 mkdir -p "$stage" "$dist"
 cp "$exe" "$out/deps/prefix/bin/SDL.dll" "$stage/"
-x86_64-w64-mingw32-strip --strip-unneeded "$stage/lorenz-flight.exe"
+# strip writes the time of day into the header unless SOURCE_DATE_EPOCH
+# names a time; 0 is what the linker's --no-insert-timestamp writes.
+SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip --strip-unneeded "$stage/lorenz-flight.exe"
 # Text for Windows users, with Windows' line ends: how to run it, the
 # program's licence, SDL's, and those of the mingw-w64 runtime that is
 # linked into the program (its C runtime start-up and winpthreads, and GCC's

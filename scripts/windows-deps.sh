@@ -24,7 +24,7 @@ sdl_package=libsdl1.2
 # The stamp names the options, so that a change of them builds anew.
 sdl_stamp="$deps/sdl.stamp"
 sdl_options=(--host=$host --prefix="$prefix" --disable-stdio-redirect --disable-static --enable-shared)
-sdl_stamp_text="${sdl_options[*]} strip no-timestamp 1"
+sdl_stamp_text="${sdl_options[*]} strip no-timestamp 2"
 
 if [ "$(cat "$sdl_stamp" 2>/dev/null)" != "$sdl_stamp_text" ]; then
   rm -f "$sdl_stamp"
@@ -70,7 +70,9 @@ if [ "$(cat "$sdl_stamp" 2>/dev/null)" != "$sdl_stamp_text" ]; then
     echo "SDL 1.2 failed to build; the logs are in $build" >&2
     exit 1
   }
-  $host-strip --strip-unneeded "$prefix/bin/SDL.dll"
+  # strip writes the time of day into the header unless SOURCE_DATE_EPOCH
+  # names a time; 0 is what the linker's --no-insert-timestamp writes.
+  SOURCE_DATE_EPOCH=0 $host-strip --strip-unneeded "$prefix/bin/SDL.dll"
   # The files that go beside the zip, as SDL's licence asks, and the
   # licence itself.
   mkdir -p "$deps/sdl-dist"
