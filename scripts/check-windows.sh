@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The 64-bit Windows build in one command: installs what is missing (as
 # root; otherwise prints the apt-get line and exits non-zero), builds SDL
-# 1.2 and GoogleTest for Windows and then the program and its unit tests
-# with mingw-w64 in build-windows/, runs the unit tests under wine on a
+# 1.2 and GoogleTest for Windows and then the program and its tests with
+# mingw-w64 in build-windows/, runs the unit and GL tests under wine on a
 # virtual X server, writes lorenz-flight-<version>-win64.zip with SDL's
 # Debian source files into dist/, and runs the program from the unpacked zip
 # in a fresh wine prefix. Prints a one-line verdict; exits non-zero on any
-# failure. Arguments go to CTest (for example -R WindowsPlatform).
+# failure. Arguments go to CTest (for example -R WindowsPlatform or -L gl).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -97,13 +97,13 @@ export LIBGL_ALWAYS_SOFTWARE=1
 
 prefixes+=("$out/wine-prefix")
 (wine_environment "$out/wine-prefix" && wine_ready) || die "the wine prefix could not be made"
-echo "== unit tests under wine"
+echo "== tests under wine"
 status=0
-timeout -k 10 1500 ctest --test-dir "$out" --no-tests=error --output-on-failure --timeout 300 -j "$jobs" -L unit "$@" \
+timeout -k 10 1500 ctest --test-dir "$out" --no-tests=error --output-on-failure --timeout 300 -j "$jobs" "$@" \
   >"$out/ctest.log" 2>&1 || status=1
 cat "$out/ctest.log"
 result=$(grep -E '^[0-9]+% tests passed' "$out/ctest.log" | tail -n 1)
-[ $status -eq 0 ] || die "unit tests under wine: ${result:-did not finish}"
+[ $status -eq 0 ] || die "tests under wine: ${result:-did not finish}"
 
 # ---- the zip ----
 
@@ -147,4 +147,4 @@ zip_work=$out/zip-run
 prefixes+=("$zip_work/prefix")
 timeout -k 10 600 bash tests/windows/zip_run.sh "$dist/$name.zip" "$zip_work" || die "the program from the zip did not run"
 
-verdict "OK: the build, ${result:-unit tests} under wine, dist/$name.zip runs"
+verdict "OK: the build, ${result:-the tests} under wine, dist/$name.zip runs"

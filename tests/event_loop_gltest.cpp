@@ -4,7 +4,7 @@
 // drainEvents directly, so each case controls exactly what one pass sees.
 // A few library entry points are defined here as well: the program's calls
 // reach these first, which record them in order and pass them on to the
-// real library (found with dlsym(RTLD_NEXT)). That shows the order of the
+// real library (tests/stand_in.h). That shows the order of the
 // resize sequence and of a frame, and lets a case play a window system that
 // grants another size than the one asked for.
 #include "app/event_loop.h"
@@ -16,9 +16,9 @@
 #include "sim/camera_flight.h"
 #include "tests/fake_platform.h"
 #include "tests/gl_test_window.h"
+#include "tests/stand_in.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,17 +58,11 @@ void record(const std::string& call)
     calls.push_back(call);
 }
 
-template <typename Function>
-Function realFunction(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
 SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
-    static const auto real = realFunction<SDL_Surface* (*)(int, int, int, Uint32)>("SDL_SetVideoMode");
+    static const auto real = realFunction<SDL_Surface* (*)(int, int, int, Uint32)>("SDL.dll", "SDL_SetVideoMode");
     record("mode " + std::to_string(width) + "x" + std::to_string(height));
     if (grantedWidthLimit > 0)
         width = std::min(width, grantedWidthLimit);
@@ -79,7 +73,7 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 
 void SDL_GL_SwapBuffers()
 {
-    static const auto real = realFunction<void (*)()>("SDL_GL_SwapBuffers");
+    static const auto real = realFunction<void (*)()>("SDL.dll", "SDL_GL_SwapBuffers");
     record("swap");
     real();
     cycleReadsAtSwap = fakeplatform::cycleReads();
@@ -95,36 +89,40 @@ void SDL_GL_SwapBuffers()
     }
 }
 
-void glDeleteTextures(GLsizei n, const GLuint* textures)
+void GL_STAND_IN(glDeleteTextures)(GLsizei n, const GLuint* textures)
 {
-    static const auto real = realFunction<void (*)(GLsizei, const GLuint*)>("glDeleteTextures");
+    static const auto real = realFunction<void (*)(GLsizei, const GLuint*)>("opengl32.dll", "glDeleteTextures");
     for (GLsizei i = 0; i < n; ++i)
         record("delete " + std::to_string(textures[i]));
     real(n, textures);
 }
+GL_STAND_IN_IMPORT(glDeleteTextures)
 
-void glGenTextures(GLsizei n, GLuint* textures)
+void GL_STAND_IN(glGenTextures)(GLsizei n, GLuint* textures)
 {
-    static const auto real = realFunction<void (*)(GLsizei, GLuint*)>("glGenTextures");
+    static const auto real = realFunction<void (*)(GLsizei, GLuint*)>("opengl32.dll", "glGenTextures");
     real(n, textures);
     for (GLsizei i = 0; i < n; ++i)
         record("gen " + std::to_string(textures[i]));
 }
+GL_STAND_IN_IMPORT(glGenTextures)
 
-void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+void GL_STAND_IN(glViewport)(GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    static const auto real = realFunction<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+    static const auto real = realFunction<void (*)(GLint, GLint, GLsizei, GLsizei)>("opengl32.dll", "glViewport");
     record("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + "x" +
            std::to_string(height));
     real(x, y, width, height);
 }
+GL_STAND_IN_IMPORT(glViewport)
 
-void glClear(GLbitfield mask)
+void GL_STAND_IN(glClear)(GLbitfield mask)
 {
-    static const auto real = realFunction<void (*)(GLbitfield)>("glClear");
+    static const auto real = realFunction<void (*)(GLbitfield)>("opengl32.dll", "glClear");
     record("clear");
     real(mask);
 }
+GL_STAND_IN_IMPORT(glClear)
 
 namespace {
 

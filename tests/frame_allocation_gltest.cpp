@@ -24,6 +24,10 @@
 #include <sstream>
 #include <string>
 
+#ifdef _WIN32
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Relaxed atomics: the GL driver's worker threads may allocate too.
@@ -43,9 +47,15 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
     const std::size_t a = static_cast<std::size_t>(alignment);
+#ifdef _WIN32
+    // The C library of Windows has no aligned_alloc; its own aligned blocks
+    // are released with _aligned_free.
+    void* p = _aligned_malloc(size ? size : 1, a);
+#else
     // aligned_alloc wants a size that is a multiple of the alignment.
     const std::size_t rounded = (size + a - 1) / a * a;
     void* p = std::aligned_alloc(a, rounded ? rounded : a);
+#endif
     if (!p)
         std::abort();
     return p;
@@ -57,6 +67,18 @@ void release(void* p)
         return;
     releases.fetch_add(1, std::memory_order_relaxed);
     std::free(p);
+}
+
+void releaseAligned(void* p)
+{
+#ifdef _WIN32
+    if (!p)
+        return;
+    releases.fetch_add(1, std::memory_order_relaxed);
+    _aligned_free(p);
+#else
+    release(p);
+#endif
 }
 
 } // namespace
@@ -76,12 +98,12 @@ void operator delete(void* p, std::size_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t) noexcept { release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { releaseAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { releaseAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { releaseAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { releaseAligned(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned(p); }
 
 // The left button held off the window's centre, so every frame steers with
 // the mouse; the controls read the mouse through this call.
@@ -126,12 +148,20 @@ void pushMotion(Uint16 x, Uint16 y)
     SDL_PushEvent(&e);
 }
 
+// The key held through the counted frames.
+SDLKey heldKey = SDLK_UNKNOWN;
+
 // One pass of the loop as runEventLoop makes it: the events, then a frame.
+// SDL releases every key when the window loses the input focus, which a
+// window under wine does on its first events; the held key is held again
+// for the frame, as a user's finger would hold it.
 bool runPass()
 {
     pushMotion(13, 3);
     if (!drainEvents())
         return false;
+    if (heldKey != SDLK_UNKNOWN)
+        keyState[heldKey] = 1;
     runFrame();
     return true;
 }
@@ -202,7 +232,8 @@ TEST(FrameAllocation, SteadyFramesAllocateNothing)
     keyState = SDL_GetKeyState(nullptr);
     // The flow ride; the other keys stay released (the pose dump writes to
     // standard output, which is not a frame's steady work).
-    keyState[SDLK_RETURN] = 1;
+    heldKey = SDLK_RETURN;
+    keyState[heldKey] = 1;
 
     // The first frames write the first caption and let the driver build
     // what it keeps for this state.
@@ -235,6 +266,7 @@ TEST(FrameAllocation, SteadyFramesAllocateNothing)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(std::string(title).rfind("Program info : average fps=", 0), 0u) << title;
 
-    keyState[SDLK_RETURN] = 0;
+    keyState[heldKey] = 0;
+    heldKey = SDLK_UNKNOWN;
     closeTestWindow();
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,7 +76,11 @@ void captureStandardOutput()
 {
     std::fflush(stdout);
     dup2(STDERR_FILENO, STDOUT_FILENO);
+#ifdef _WIN32
+    const int devNull = open("NUL", O_WRONLY);
+#else
     const int devNull = open("/dev/null", O_WRONLY);
+#endif
     dup2(devNull, STDERR_FILENO);
     close(devNull);
 }
@@ -264,15 +269,39 @@ TEST_F(GlSetupDeathTest, FailedImageAllocationEndsWithStatusThreeSilently)
         ::testing::ExitedWithCode(3), ::testing::Eq(std::string()));
 }
 
+// Output whose last line is the given one, a whole line. (GoogleTest's
+// regular expressions on Windows have no alternatives to say "(^|\n)".)
+class LastLine : public ::testing::MatcherInterface<const std::string&> {
+public:
+    explicit LastLine(std::string line) : line_(std::move(line)) {}
+    bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override
+    {
+        const std::size_t start = text.size() - line_.size();
+        return text.size() >= line_.size() && text.compare(start, line_.size(), line_) == 0 &&
+               (start == 0 || text[start - 1] == '\n');
+    }
+    void DescribeTo(std::ostream* os) const override { *os << "ends with the whole line \"" << line_ << '"'; }
+
+private:
+    std::string line_;
+};
+
 // A context without the extension: Mesa can be told to hide it, but only
 // before the context exists, so this child opens its own window.
 TEST(GlSetupWithoutExtensionDeathTest, EndsWithStatusTwoBeforeAnyLookup)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef _WIN32
+    // Under wine the host's Mesa sees only the environment that wine was
+    // started with: the test command sets the variable (tests/CMakeLists.txt).
+    ASSERT_STREQ(std::getenv("MESA_EXTENSION_OVERRIDE"), "-GL_ARB_point_parameters");
+#endif
     EXPECT_EXIT(
         {
             captureStandardOutput();
+#ifndef _WIN32
             setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_point_parameters", 1);
+#endif
             if (!openTestWindow(kWindowSize, kWindowSize))
                 std::_Exit(100);
             lookupGLProc = exitingLookup;
@@ -280,7 +309,7 @@ TEST(GlSetupWithoutExtensionDeathTest, EndsWithStatusTwoBeforeAnyLookup)
         },
         ::testing::ExitedWithCode(2),
         // Mesa adds a warning line of its own about the override.
-        ::testing::ContainsRegex("(^|\n)No GL_ARB_point_parameters extension ! Exiting\\.\n$"));
+        ::testing::MakeMatcher(new LastLine("No GL_ARB_point_parameters extension ! Exiting.\n")));
 }
 
 } // namespace

@@ -4,11 +4,17 @@
 
 #include <SDL.h>
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <cstring>
 
+#ifdef _WIN32
+// Windows has no leak check at exit that an unloaded driver could confuse.
+void keepGLDriverLoaded() {}
+#else
 void keepGLDriverLoaded()
 {
     // Mesa's drivers are the loaded modules whose names end in "_dri.so".
@@ -22,6 +28,7 @@ void keepGLDriverLoaded()
         },
         nullptr);
 }
+#endif
 
 bool openTestWindow(int width, int height)
 {

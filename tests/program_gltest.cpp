@@ -3,8 +3,8 @@
 //
 // A few library entry points are defined here: the program's calls reach
 // these first, which record them in order, each with the clock's phase at
-// that moment, and pass them on to the real library (found with
-// dlsym(RTLD_NEXT)). The window system grants a small window, so that the
+// that moment, and pass them on to the real library (see
+// tests/stand_in.h). The window system grants a small window, so that the
 // frame is cheap, and the swap of the first frame queues the quit. Time on
 // the controllable platform passes only where the test says: opening the
 // window takes kStartUpMs, as a real start-up takes a good part of a second.
@@ -12,11 +12,11 @@
 #include "sim/particle_field.h"
 #include "tests/fake_platform.h"
 #include "tests/gl_test_window.h"
+#include "tests/stand_in.h"
 #include "timing/clock.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,12 +51,6 @@ void record(const std::string& call)
     calls.push_back(call + " [" + clockPhase() + "]");
 }
 
-template <typename Function>
-Function realFunction(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 // The statistics caption's figures belong to the frame-statistics tests;
 // here only its beginning counts.
 std::string captionStart(const char* text)
@@ -70,14 +64,14 @@ std::string captionStart(const char* text)
 
 int SDL_Init(Uint32 flags)
 {
-    static const auto real = realFunction<int (*)(Uint32)>("SDL_Init");
+    static const auto real = realFunction<int (*)(Uint32)>("SDL.dll", "SDL_Init");
     record("init " + std::to_string(flags));
     return real(flags);
 }
 
 SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
-    static const auto real = realFunction<SDL_Surface* (*)(int, int, int, Uint32)>("SDL_SetVideoMode");
+    static const auto real = realFunction<SDL_Surface* (*)(int, int, int, Uint32)>("SDL.dll", "SDL_SetVideoMode");
     record("mode " + std::to_string(width) + "x" + std::to_string(height));
     SDL_Surface* surface = real(std::min(width, kGrantedWidth), std::min(height, kGrantedHeight), bpp, flags);
     if (surface) {
@@ -95,53 +89,57 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 
 void SDL_WM_SetCaption(const char* title, const char* icon)
 {
-    static const auto real = realFunction<void (*)(const char*, const char*)>("SDL_WM_SetCaption");
+    static const auto real = realFunction<void (*)(const char*, const char*)>("SDL.dll", "SDL_WM_SetCaption");
     record("caption " + captionStart(title) + " / " + captionStart(icon));
     real(title, icon);
 }
 
-void glGenTextures(GLsizei n, GLuint* textures)
+void GL_STAND_IN(glGenTextures)(GLsizei n, GLuint* textures)
 {
-    static const auto real = realFunction<void (*)(GLsizei, GLuint*)>("glGenTextures");
+    static const auto real = realFunction<void (*)(GLsizei, GLuint*)>("opengl32.dll", "glGenTextures");
     real(n, textures);
     for (GLsizei i = 0; i < n; ++i) {
         generatedTexture = textures[i];
         record("gen texture");
     }
 }
+GL_STAND_IN_IMPORT(glGenTextures)
 
-void glDeleteTextures(GLsizei n, const GLuint* textures)
+void GL_STAND_IN(glDeleteTextures)(GLsizei n, const GLuint* textures)
 {
-    static const auto real = realFunction<void (*)(GLsizei, const GLuint*)>("glDeleteTextures");
+    static const auto real = realFunction<void (*)(GLsizei, const GLuint*)>("opengl32.dll", "glDeleteTextures");
     for (GLsizei i = 0; i < n; ++i)
         record(textures[i] == generatedTexture && textures[i] != 0 ? "delete that texture"
                                                                     : "delete " + std::to_string(textures[i]));
     real(n, textures);
 }
+GL_STAND_IN_IMPORT(glDeleteTextures)
 
-void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+void GL_STAND_IN(glViewport)(GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    static const auto real = realFunction<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+    static const auto real = realFunction<void (*)(GLint, GLint, GLsizei, GLsizei)>("opengl32.dll", "glViewport");
     record("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + "x" +
            std::to_string(height));
     real(x, y, width, height);
 }
+GL_STAND_IN_IMPORT(glViewport)
 
 // The first call of a frame. Every seeded colour is at least 0.8; before
 // the seeding the whole field is zero.
-void glClear(GLbitfield mask)
+void GL_STAND_IN(glClear)(GLbitfield mask)
 {
-    static const auto real = realFunction<void (*)(GLbitfield)>("glClear");
+    static const auto real = realFunction<void (*)(GLbitfield)>("opengl32.dll", "glClear");
     const bool seeded = particles[0].r >= 0.8f && particles[kParticleCount - 1].b >= 0.8f;
     const std::size_t sleeps = fakeplatform::sleeps().size();
     record(std::string("clear") + (seeded ? "" : ", field not seeded") +
            (sleeps == 0 ? "" : ", after " + std::to_string(sleeps) + " sleeps"));
     real(mask);
 }
+GL_STAND_IN_IMPORT(glClear)
 
 void SDL_GL_SwapBuffers()
 {
-    static const auto real = realFunction<void (*)()>("SDL_GL_SwapBuffers");
+    static const auto real = realFunction<void (*)()>("SDL.dll", "SDL_GL_SwapBuffers");
     record("swap");
     real();
     // A loop that ignores quit would never return to the test.
@@ -156,7 +154,7 @@ void SDL_GL_SwapBuffers()
 
 void SDL_Quit()
 {
-    static const auto real = realFunction<void (*)()>("SDL_Quit");
+    static const auto real = realFunction<void (*)()>("SDL.dll", "SDL_Quit");
     record("SDL quit");
     real();
 }
