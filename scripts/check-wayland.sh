@@ -51,7 +51,8 @@ fi
 # ---- build ----
 
 export LONG_RUN_SECONDS=${LONG_RUN_SECONDS:-60}
-log=$out.log
+mkdir -p "$out"
+log=$out/build.log
 echo "== build (log: ${log#"$root"/})"
 if ! timeout 300 cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release -DLORENZ_BUILD_TESTS=ON \
       -DLORENZ_BUILD_BENCH=OFF -DLORENZ_SANITIZE=OFF >"$log" 2>&1 ||

@@ -84,7 +84,23 @@ EOF
   fi
 }
 
+# Ends every client still running in this compositor's runtime folder
+# (their environment names it, and it is fresh for every start): a test
+# killed on its time limit can leave a held key's wtype or the long-lived
+# virtual keyboard behind, each bounded only by its own limit.
+stop_sway_clients() {
+  local runtime=$SWAY_DIR/runtime environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] || [ "$pid" = "$SWAY_PID" ] && continue
+    grep -qzx "XDG_RUNTIME_DIR=$runtime" "$environ" 2>/dev/null && kill "$pid" 2>/dev/null
+  done
+  return 0
+}
+
 stop_sway() {
+  [ -n "$SWAY_DIR" ] && stop_sway_clients
   if [ -n "$SWAY_PID" ]; then
     kill "$SWAY_PID" 2>/dev/null || true
     local tries=0

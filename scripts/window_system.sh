@@ -56,13 +56,13 @@ sway_command() {
 }
 
 # The virtual keyboard that lives as long as a test script. Each wtype is a
-# keyboard of its own, and the compositor gives a window the keymap of the
+# keyboard of its own, and the compositor hands a window the keymap of the
 # keyboard used last: once a short-lived one has come and gone there is
-# none, and SDL2 2.26 then crashes in xkb_state_update_mask when its window
-# gets the keyboard focus. A keyboard that appears while none is in use is
-# taken as the current one, so a fresh one is started before each program;
-# it also makes SDL bind the keyboard at once, so the first key is not
-# lost. Its own bound is an hour.
+# none, and SDL2 2.26 then crashes (in xkb_state_update_mask) when its
+# window gets the keyboard focus. A keyboard left over from earlier
+# programs does not help once others have come and gone; one started
+# just before the program does, and with it SDL binds the keyboard at once,
+# so the first key is not lost. Its own bound is an hour.
 WS_KEYBOARD_PID=
 # Background wtype processes that hold keys down until ws_keys_up.
 WS_HELD_PIDS=()
@@ -168,7 +168,7 @@ ws_keys_down() {
         for key in "$@"; do args+=(-p "$key"); done
         timeout $((WS_HOLD_BOUND_MS / 1000 + 10)) wtype "${args[@]}" &
         WS_HELD_PIDS+=($!)
-        # The keys are down once the keyboard is there and still running.
+        # A wtype that could not reach the compositor ends at once.
         sleep 0.1
         kill -0 "${WS_HELD_PIDS[-1]}" 2>/dev/null
         ;;
