@@ -94,10 +94,14 @@ run_phase() {
   echo "== $name tests on Wayland ($WAYLAND_DISPLAY)"
   timeout -k 10 1500 ctest --test-dir "$out" -L e2e --no-tests=error --output-on-failure --timeout 300 \
     -j "$(nproc)" "$@" >"$log" 2>&1 || status=1
-  if ! kill -0 "$SWAY_PID" 2>/dev/null && ! $crash_allowed; then
-    echo "The compositor crashed during the $name tests; its log:" >&2
-    tail -n 20 "$SWAY_DIR/sway.log" >&2
-    status=1
+  if ! kill -0 "$SWAY_PID" 2>/dev/null; then
+    if $crash_allowed; then
+      echo "(sway crashed after the $name tests, as sway 1.7 does at times: not counted)"
+    else
+      echo "The compositor crashed during the $name tests; its log:" >&2
+      tail -n 20 "$SWAY_DIR/sway.log" >&2
+      status=1
+    fi
   fi
   stop_sway
   local summary

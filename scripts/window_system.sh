@@ -191,10 +191,7 @@ ws_keys_up() {
 # script killed on its time limit) would reach the next program.
 ws_release_input() {
     case "$(window_system)" in
-    wayland)
-        ws_keys_up
-        ws_mouse_up >/dev/null 2>&1 || true
-        ;;
+    wayland) ws_keys_up ;;
     *)
         [ -n "${DISPLAY:-}" ] || return 0
         [ $# -gt 0 ] && ws_call xdotool keyup "$@" >/dev/null 2>&1
@@ -274,37 +271,21 @@ ws_screenshot() {
 # True when the pointer functions below reach the program. On Wayland they
 # do not: sway's headless output has no pointer device, so its seat offers
 # the program no pointer at all, and its `seat - cursor` commands move only
-# sway's own cursor (a press outside the window even takes the focus away).
+# sway's own cursor (no pointer event reaches SDL, and a press outside the
+# window takes the focus away). There they fail.
 ws_has_pointer() {
     [ "$(window_system)" != wayland ]
 }
 
 # Moves the pointer to ($2, $3) inside the window.
 ws_mouse_move() {
-    case "$(window_system)" in
-    wayland) sway_pointer_to "$@" ;;
-    *) ws_call xdotool mousemove --window "$1" "$2" "$3" ;;
-    esac
+    ws_has_pointer && ws_call xdotool mousemove --window "$1" "$2" "$3"
 }
 
 ws_mouse_down() {
-    case "$(window_system)" in
-    wayland) ws_call swaymsg seat - cursor press button1 >/dev/null ;;
-    *) ws_call xdotool mousedown 1 ;;
-    esac
+    ws_has_pointer && ws_call xdotool mousedown 1
 }
 
 ws_mouse_up() {
-    case "$(window_system)" in
-    wayland) ws_call swaymsg seat - cursor release button1 >/dev/null ;;
-    *) ws_call xdotool mouseup 1 ;;
-    esac
-}
-
-sway_pointer_to() {
-    local origin
-    origin=$(sway_field "$1" '"\(.rect.x) \(.rect.y)"')
-    [ -n "$origin" ] || return 1
-    read -r x y <<<"$origin"
-    ws_call swaymsg seat - cursor set $((x + $2)) $((y + $3)) >/dev/null
+    ws_has_pointer && ws_call xdotool mouseup 1
 }
