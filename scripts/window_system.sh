@@ -34,7 +34,7 @@ ws_tools() {
     esac
 }
 
-# ---- Wayland helpers ----
+# ---- the Wayland side's requests to sway ----
 
 # The sway container of the program with process id $1, or nothing.
 sway_container_of() {
