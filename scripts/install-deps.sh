@@ -3,10 +3,13 @@
 # only those that are missing. Usage: scripts/install-deps.sh run|test
 set -euo pipefail
 
-build_packages=(cmake g++ pkg-config libglu1-mesa-dev libgl1-mesa-dri)
+# CMake only recommends make, which an install without recommends leaves out.
+build_packages=(cmake make g++ pkg-config libglu1-mesa-dev libgl1-mesa-dri)
 run_packages=(xvfb xauth xdotool x11-utils imagemagick)
+# CPack reads the binary's dependencies for the Debian package with file
+# and dpkg-shlibdeps (dpkg-dev).
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev libgtest-dev libbenchmark-dev
-               desktop-file-utils man-db dpkg-dev librsvg2-bin)
+               desktop-file-utils man-db dpkg-dev file librsvg2-bin)
 
 case "${1:-run}" in
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
@@ -36,6 +39,5 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_update
+apt_install "${missing[@]}"
