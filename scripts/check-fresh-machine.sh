@@ -132,7 +132,7 @@ step() {
   else
     why=$(grep -m 1 -E 'CMake Error|CPack Error|[Ee]rror:|^E: |is not available|[Uu]nable to|[Nn]ot found|FAILED' "$log" ||
       grep -v '^[[:space:]]*$' "$log" | tail -n 1 || true)
-    why="failed with status $status: $(tr -s '[:space:]' ' ' <<<"$why" | cut -c 1-300)"
+    why="failed with status $status: $(tr -s '[:space:]' ' ' <<<"$why" | sed 's/ $//' | cut -c 1-300)"
   fi
   failure="$name $why"
   exit 1
