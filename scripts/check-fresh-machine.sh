@@ -62,8 +62,9 @@ if [ "${1:-}" != --in-namespace ]; then
     echo "$me: uncommitted changes are left out; checking commit $commit"
 
   mkdir -p "$base"
-  # One run at a time per clone. The lock is inherited by the namespace and
-  # held until its last process has gone.
+  # One run at a time per clone. The namespace's first process holds the
+  # lock (the commands it starts do not) until its end, which ends every
+  # process of the namespace.
   exec 9>"$base/lock"
   timeout 10 flock 9 || fail "another run holds $base/lock"
   # A run killed before its end leaves its root behind (its mounts went
@@ -121,7 +122,7 @@ step() {
   local limit=$1 name=$2 status=0 started=$SECONDS
   shift 2
   echo "== $name"
-  timeout -k 30 "$limit" "$@" </dev/null 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
+  timeout -k 30 "$limit" "$@" </dev/null 9>&- 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
   if [ "$status" -eq 0 ]; then
     echo "== $name: passed in $((SECONDS - started)) s"
     return 0
