@@ -71,10 +71,13 @@ if [ "${1:-}" != --in-namespace ]; then
   # with its namespace).
   remove_root
 
-  # The suites, archives and components this machine's apt reads, from
-  # apt itself (one-line and deb822 sources alike).
-  sources=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' |
-    awk '{ key = $1 " " $2; if (!(key in comps)) { order[++n] = key; comps[key] = $3 }
+  # The Debian 12 suites, archives and components this machine's apt reads,
+  # from apt itself (one-line and deb822 sources alike, whether or not
+  # their lists have been fetched); archives of other suites or components
+  # are left out, as their keys would be.
+  sources=$(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' |
+    awk '$2 !~ /^bookworm(-updates|-security)?$/ || $3 !~ /^(main|contrib|non-free|non-free-firmware)$/ { next }
+         { key = $1 " " $2; if (!(key in comps)) { order[++n] = key; comps[key] = $3 }
            else if (index(" " comps[key] " ", " " $3 " ") == 0) comps[key] = comps[key] " " $3 }
          END { for (i = 1; i <= n; i++) print "deb " order[i] " " comps[order[i]] }')
   mirror=$(awk '$3 == "bookworm" { print $2; exit }' <<<"$sources")
