@@ -58,10 +58,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
   fi
   echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
   $add_arm64 && dpkg --add-architecture arm64
-  timeout 600 apt-get update -qq || exit 1
-  timeout 1200 apt-get install -y -qq --no-install-recommends "${missing[@]}" || exit 1
+  apt_update || exit 1
+  apt_install "${missing[@]}" || exit 1
 fi
 
 # ---- the other SDL 1.2 library, in a private prefix ----
@@ -74,7 +73,7 @@ mkdir -p "$out/debs"
 # this folder; it would fall back to root with a warning, so ask for that.
 download_options=()
 [ "$(id -u)" -eq 0 ] && download_options=(-o APT::Sandbox::User=root)
-(cd "$out/debs" && timeout 300 apt-get download -qq "${download_options[@]}" "${other_sdl_packages[@]}") || exit 1
+(cd "$out/debs" && timeout -k 30 300 apt-get download "${APT_OPTIONS[@]}" "${download_options[@]}" "${other_sdl_packages[@]}") || exit 1
 for deb in "$out"/debs/*.deb; do
   dpkg -x "$deb" "$sdl_prefix" || exit 1
 done

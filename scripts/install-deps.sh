@@ -4,10 +4,13 @@
 # (package: what the tests need, and lintian for scripts/check-package.sh)
 set -euo pipefail
 
-build_packages=(cmake g++ pkg-config libglu1-mesa-dev libgl1-mesa-dri)
+# CMake only recommends make, which an install without recommends leaves out.
+build_packages=(cmake make g++ pkg-config libglu1-mesa-dev libgl1-mesa-dri)
 run_packages=(xvfb xauth xdotool x11-utils imagemagick)
+# CPack reads the binary's dependencies for the Debian package with file
+# and dpkg-shlibdeps (dpkg-dev).
 test_packages=(xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev libgtest-dev libbenchmark-dev
-               desktop-file-utils man-db dpkg-dev librsvg2-bin appstream)
+               desktop-file-utils man-db dpkg-dev file librsvg2-bin appstream)
 package_packages=(lintian)
 
 case "${1:-run}" in
@@ -39,6 +42,5 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-timeout 600 apt-get update -qq
-timeout 1800 apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
+apt_update
+apt_install "${missing[@]}"

@@ -1,8 +1,10 @@
 # Sourced by run.sh, the end-to-end tests and the package check: start the
 # program, find its window, read its caption, and end it with Escape. Every
 # wait is a bounded poll on something the program shows (its window, its
-# caption, its exit), and every call into the X server has a time limit, so
-# nothing here can wait for ever.
+# caption, its exit), and every call into the window system has a time
+# limit, so nothing here can wait for ever. The window system (X11 or
+# Wayland) is reached through scripts/window_system.sh; how the program is
+# started is decided here, in start_program.
 #
 # A wait for the program is bounded by the program's own work, not by the
 # clock (see start_work_bound): a frame of the start pose's 255-pixel
@@ -16,6 +18,8 @@
 # program's streams; by default it writes to the caller's). A failed step calls fail with one line
 # saying what happened; the default prints it and exits 1, and the EXIT trap
 # of the caller ends the program (end_program).
+
+source "$(dirname "${BASH_SOURCE[0]}")/window_system.sh"
 
 PROGRAM_PID=
 WINDOW=
@@ -112,12 +116,6 @@ within_work_bound() {
     fi
 }
 
-# One request to the X server; a server that does not answer within 10 s
-# counts as a failed request.
-x_call() {
-    timeout 10 "$@"
-}
-
 # Starts the program in the background. Arguments are settings for its
 # environment as env takes them (NAME=VALUE, -u NAME); the array
 # PROGRAM_ENV, if the caller sets it, adds more. The array PROGRAM_RUNNER,
@@ -160,28 +158,21 @@ end_program() {
 
 # Sets WINDOW to the program's window, waiting while the program uses up to
 # $1 seconds of processor time. A window with the program's captions that
-# names another process (a leftover of an earlier run) is passed over; one
-# that names no process is taken.
+# names another process (a leftover of an earlier run) is passed over.
 find_window() {
-    local candidate owner
     start_work_bound "$1"
     WINDOW=
     while within_work_bound; do
         expect_running "before its window appeared"
-        for candidate in $(x_call xdotool search --name "$WINDOW_NAMES" 2>/dev/null); do
-            owner=$(x_call xdotool getwindowpid "$candidate" 2>/dev/null || true)
-            if [ -z "$owner" ] || [ "$owner" = "$PROGRAM_PID" ]; then
-                WINDOW=$candidate
-                return 0
-            fi
-        done
+        WINDOW=$(ws_find_window "$PROGRAM_PID")
+        [ -n "$WINDOW" ] && return 0
         sleep 0.05
     done
     fail "no window appeared $WORK_BOUND_REASON"
 }
 
 caption() {
-    x_call xdotool getwindowname "$WINDOW" 2>/dev/null || true
+    ws_caption "$WINDOW"
 }
 
 # Waits for the first frame-rate caption, while the program uses up to $1
@@ -196,11 +187,8 @@ wait_first_statistics() {
     fail "no frame-rate caption came $WORK_BOUND_REASON"
 }
 
-# Keys go to the window that has the input focus; one SDL 1.2
-# implementation does not take it by itself.
 focus_window() {
-    x_call xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1 ||
-        x_call xdotool windowfocus "$WINDOW" >/dev/null 2>&1 || true
+    ws_focus "$WINDOW"
 }
 
 # Waits for the program to end, while it uses up to $1 seconds of processor
@@ -223,7 +211,7 @@ wait_exit() {
 escape_and_wait() {
     local limit=${1:-60}
     focus_window
-    x_call xdotool key Escape || fail "the Escape key could not be sent"
+    ws_key_tap Escape || fail "the Escape key could not be sent"
     wait_exit "$limit" Escape
     [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after Escape"
 }

@@ -27,7 +27,7 @@ awk -v m="$CAPTION_MAXIMAL" 'BEGIN { exit !(m > 0.001 && m < 2) }' ||
     fail "first caption: rate $CAPTION_MAXIMAL is not that of a start-up longer than half a second"
 
 # Small frames from here on, so that refreshes come quickly.
-xdotool windowsize "$WINDOW" 160 100 || fail "xdotool windowsize failed"
+ws_resize "$WINDOW" 160 100 || fail "the resize to 160 x 100 failed"
 seen=0
 current=$statistics
 while [ $seen -lt 8 ]; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fatal start-up conditions: the program prints its one line on standard
 # output and ends with status 2.
-#   no-display           no X display for the X11 video driver
+#   no-display           no display for the video driver of the window
+#                        system under test (X11, or Wayland)
 #   no-point-parameters  a GL driver without GL_ARB_point_parameters (Mesa
 #                        drops it on request; it prints a warning line of
 #                        its own on standard output too)
@@ -14,7 +15,8 @@ e2e_setup
 
 case "$mode" in
 no-display)
-    start_program -u DISPLAY SDL_VIDEODRIVER=x11
+    ws_no_display_env
+    start_program "${WS_NO_DISPLAY_ENV[@]}"
     message="Can't set video mode! Exiting."
     ;;
 no-point-parameters)

@@ -14,8 +14,8 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WORK=
 
 # Every key a script may hold down, released at the start and at the end
-# of each script: a key left down in the X server (say by a script killed
-# on its timeout) would reach the next program.
+# of each script: a key left down in the window system (say by a script
+# killed on its timeout) would reach the next program.
 E2E_KEYS=(Escape c a s d f space Return Up Down Left Right End Next KP_Add KP_Subtract)
 
 # A script may set FAIL_HINT to a line that fail prints after its own, such
@@ -40,14 +40,13 @@ note() {
 }
 
 release_input() {
-    xdotool keyup "${E2E_KEYS[@]}" >/dev/null 2>&1 || true
-    xdotool mouseup 1 >/dev/null 2>&1 || true
+    ws_release_input "${E2E_KEYS[@]}"
 }
 
 source "$E2E_DIR/../../scripts/program_window.sh"
 
 e2e_cleanup() {
-    release_input
+    ws_teardown "${E2E_KEYS[@]}"
     end_program
     [ -n "$WORK" ] && rm -rf "$WORK"
 }
@@ -71,7 +70,7 @@ keep_gl_driver_loaded() {
 
 e2e_setup() {
     [ -x "${PROGRAM:-}" ] || { echo "FAIL: no program at '${PROGRAM:-}'" >&2; exit 1; }
-    for tool in xdotool xwininfo; do
+    for tool in $(ws_tools); do
         command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
     done
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/lorenz-e2e.XXXXXX")
@@ -79,9 +78,7 @@ e2e_setup() {
     PROGRAM_STDERR=$WORK/err
     trap e2e_cleanup EXIT
     keep_gl_driver_loaded
-    if [ -n "${DISPLAY:-}" ]; then
-        release_input
-    fi
+    ws_setup "${E2E_KEYS[@]}"
 }
 
 # Waits for a caption other than $1 and prints it, while the program uses
@@ -114,7 +111,7 @@ wait_refreshes() {
 # Shrinks the window so that frames are cheap, and waits until a frame at
 # the new size has been measured.
 shrink_window() {
-    xdotool windowsize "$WINDOW" "${1:-200}" "${2:-125}" || fail "xdotool windowsize ${1:-200} ${2:-125} failed"
+    ws_resize "$WINDOW" "${1:-200}" "${2:-125}" || fail "the resize to ${1:-200} x ${2:-125} failed"
     wait_refreshes 2 60
 }
 

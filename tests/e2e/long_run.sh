@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A long run under random input: held keys of every control, steering with
-# the left button, pose dumps, and resizes from 1 x 1 to 2000 x 1500. It
+# the left button (where the window system offers a pointer), pose dumps, and resizes from 1 x 1 to 2000 x 1500. It
 # must end normally on Escape with every dumped pose finite and no
 # sanitizer report, and with "memory" its resident memory must stay flat
 # after the first minute. With "sanitizer" the memory is printed but not
@@ -42,7 +42,7 @@ rss_kb() {
 }
 
 resize_to() {
-    xdotool windowsize "$WINDOW" "$1" "$2" || fail "xdotool windowsize $1 $2 failed"
+    ws_resize "$WINDOW" "$1" "$2" || fail "the resize to $1 x $2 failed"
     resizes=$((resizes + 1))
     events=$((events + 1))
 }
@@ -75,23 +75,24 @@ press_keys() {
         keys+=("${control_keys[RANDOM % ${#control_keys[@]}]}")
     done
     focus_window
-    xdotool keydown "${keys[@]}" || fail "xdotool keydown ${keys[*]} failed"
+    ws_keys_down "${keys[@]}" || fail "the keys ${keys[*]} could not be pressed"
     sleep "$(hold_seconds)"
-    xdotool keyup "${keys[@]}"
+    ws_keys_up "${keys[@]}"
     events=$((events + 2 * count))
 }
 
 steer_with_mouse() {
     local width height moves i
-    read -r width height < <(xwininfo -id "$WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
-    xdotool mousemove --window "$WINDOW" $((RANDOM % width)) $((RANDOM % height))
-    xdotool mousedown 1
+    read -r width height < <(ws_size "$WINDOW")
+    [ -n "$width" ] && [ "$width" -gt 0 ] && [ "$height" -gt 0 ] || fail "the window's size could not be read"
+    ws_mouse_move "$WINDOW" $((RANDOM % width)) $((RANDOM % height))
+    ws_mouse_down
     moves=$(random_between 1 6)
     for i in $(seq 1 "$moves"); do
         sleep 0.1
-        xdotool mousemove --window "$WINDOW" $((RANDOM % width)) $((RANDOM % height))
+        ws_mouse_move "$WINDOW" $((RANDOM % width)) $((RANDOM % height))
     done
-    xdotool mouseup 1
+    ws_mouse_up
     events=$((events + moves + 3))
 }
 
@@ -128,11 +129,15 @@ while before "$stop"; do
     program_running || fail "the program ended under random input (seed $seed)"
     case $((RANDOM % 10)) in
     0 | 1 | 2 | 3 | 4) press_keys ;;
-    5 | 6) steer_with_mouse ;;
+    5 | 6)
+        # Where the window system offers no pointer (see ws_has_pointer),
+        # keys instead.
+        if ws_has_pointer; then steer_with_mouse; else press_keys; fi
+        ;;
     7 | 8) random_resize ;;
     9)
         focus_window
-        xdotool key c
+        ws_key_tap c
         events=$((events + 1))
         ;;
     esac
@@ -151,7 +156,7 @@ last_caption=$(caption)
 check_caption "$last_caption"
 
 focus_window
-xdotool key Escape
+ws_key_tap Escape
 events=$((events + 1))
 wait_exit 120
 if [ "$EXIT_STATUS" -ne 0 ]; then

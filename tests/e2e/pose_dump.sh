@@ -24,7 +24,7 @@ shrink_window 160 100
 
 focus_window
 held_since=$(now)
-xdotool keydown c || fail "xdotool keydown c failed"
+ws_keys_down c || fail "the c key could not be pressed"
 start_work_bound 60
 while [ "$(dump_lines)" -lt 4 ]; do
     within_work_bound || fail "no pose dump after pressing 'c' $WORK_BOUND_REASON"
@@ -41,7 +41,7 @@ for _ in $(seq 1 $refreshes); do
     check_caption "$current"
     fastest=$(awk -v a="$fastest" -v b="$CAPTION_MAXIMAL" 'BEGIN { print (b > a ? b : a) }')
 done
-xdotool keyup c
+ws_keys_up c
 held_seconds=$(awk -v s="$held_since" -v t="$(now)" 'BEGIN { print t - s }')
 
 # The release reaches the program before its next frame; after one more

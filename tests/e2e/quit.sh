@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The ways out of a normal run: Escape held down, Escape only tapped, and a
-# close request from the window manager (WM_DELETE_WINDOW). Each ends the
+# close request from the window manager (WM_DELETE_WINDOW on X11, sent by
+# SENDER; the toplevel's close event on Wayland). Each ends the
 # program with status 0, prints nothing and takes the window away.
 # Usage: quit.sh PROGRAM escape-held|escape-tapped|close-request [SENDER]
 set -uo pipefail
@@ -19,18 +20,17 @@ wait_refreshes 1 60
 case "$mode" in
 escape-held)
     focus_window
-    xdotool keydown Escape || fail "xdotool keydown Escape failed"
+    ws_keys_down Escape || fail "the Escape key could not be pressed"
     wait_exit 60
-    xdotool keyup Escape
+    ws_keys_up Escape
     ;;
 escape-tapped)
     focus_window
-    xdotool key Escape || fail "xdotool key Escape failed"
+    ws_key_tap Escape || fail "the Escape key could not be sent"
     wait_exit 60
     ;;
 close-request)
-    sender=$3
-    "$sender" "$WINDOW" || fail "the close request could not be sent"
+    ws_close_request "$WINDOW" "${3:-}" || fail "the close request could not be sent"
     wait_exit 60
     ;;
 *)
@@ -41,5 +41,5 @@ esac
 [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS after $mode"
 check_quiet_stderr
 [ -s "$WORK/out" ] && fail "a normal run printed to standard output"
-xwininfo -id "$WINDOW" >/dev/null 2>&1 && fail "the window is still there after $mode"
+ws_window_exists "$WINDOW" && fail "the window is still there after $mode"
 note "PASS: $mode ends the program with status 0"

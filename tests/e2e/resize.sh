@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_setup
 
 window_size() {
-    xwininfo -id "$WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+    ws_size "$WINDOW" | tr ' ' x
 }
 
 # Mean brightness of the window's picture, 0 to 1.
@@ -24,7 +24,7 @@ wait_first_statistics 90
 sizes=("400 250" "1 1" "2000 1500" "1 1" "3 2" "1500 1" "1 900" "2000 1500" "160 100")
 for size in "${sizes[@]}"; do
     read -r width height <<<"$size"
-    xdotool windowsize "$WINDOW" "$width" "$height" || fail "xdotool windowsize $width $height failed"
+    ws_resize "$WINDOW" "$width" "$height" || fail "the resize to $width x $height failed"
     limit=$(deadline_in 30)
     until [ "$(window_size)" = "${width}x${height}" ]; do
         before "$limit" || fail "the window is $(window_size), not ${width}x${height}"
@@ -39,8 +39,8 @@ note "survived ${#sizes[@]} resizes, now $(window_size), caption: $(caption)"
 
 # Still drawing at the last size: a fresh mode starts black, and the start
 # pose looks into the cloud, so a drawn frame is bright.
-if command -v import >/dev/null; then
-    import -window "$WINDOW" "$WORK/shot.png" || fail "import failed"
+if ws_can_screenshot; then
+    ws_screenshot "$WINDOW" "$WORK/shot.png" || fail "the screenshot failed"
     [ "$(identify -format '%wx%h' "$WORK/shot.png")" = "160x100" ] || fail "screenshot is not 160x100"
     light=$(brightness "$WORK/shot.png")
     awk -v b="$light" 'BEGIN { exit !(b > 0.1) }' || fail "the window is black after the resizes (mean $light)"
