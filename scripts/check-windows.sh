@@ -2,10 +2,10 @@
 # The 64-bit Windows build in one command: installs what is missing (as
 # root; otherwise prints the apt-get line and exits non-zero), builds SDL
 # 1.2 and GoogleTest for Windows and then the program and its tests with
-# mingw-w64 in build-windows/, runs the unit and GL tests under wine on a
-# virtual X server, writes lorenz-flight-<version>-win64.zip with SDL's
-# Debian source files into dist/, and runs the program from the unpacked zip
-# in a fresh wine prefix. Prints a one-line verdict; exits non-zero on any
+# mingw-w64 in build-windows/, runs the unit, GL and end-to-end tests
+# under wine on a virtual X server, writes lorenz-flight-<version>-win64.zip
+# with SDL's Debian source files into dist/, and runs the program from the
+# unpacked zip in a fresh wine prefix. Prints a one-line verdict; exits non-zero on any
 # failure. Arguments go to CTest (for example -R WindowsPlatform or -L gl).
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +27,10 @@ die() {
 # ---- packages ----
 
 source scripts/packages.sh
-wanted=(cmake pkg-config g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev make file zip unzip
-        xvfb xauth xdotool x11-utils libgl1 libgl1-mesa-dri
+# g++ and libx11-dev build the end-to-end tests' close-request sender for
+# this machine; ImageMagick reads the window's pixels after the resizes.
+wanted=(cmake pkg-config g++ libx11-dev g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev make file zip unzip
+        xvfb xauth xdotool x11-utils imagemagick libgl1 libgl1-mesa-dri
         libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
 missing=()
 for package in "${wanted[@]}"; do
@@ -55,8 +57,14 @@ mkdir -p "$out"
 scripts/windows-deps.sh "$out/deps" || die "SDL 1.2 or GoogleTest did not build for Windows"
 log=$out/build.log
 echo "== building (log: ${log#"$root"/})"
+# The end-to-end tests' close request is an X client message, sent by a
+# tool built for this machine.
+mkdir -p "$out/host"
+timeout 300 c++ -std=c++17 -O2 -Wall -Wextra -o "$out/host/send_close_request" tests/e2e/send_close_request.cpp \
+  -lX11 >"$log" 2>&1 &&
 timeout 300 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DLORENZ_BUILD_TESTS=ON -DLORENZ_BUILD_BENCH=OFF >"$log" 2>&1 &&
+  -DCMAKE_BUILD_TYPE=Release -DLORENZ_BUILD_TESTS=ON -DLORENZ_BUILD_BENCH=OFF \
+  -DLORENZ_HOST_SEND_CLOSE_REQUEST="$out/host/send_close_request" >>"$log" 2>&1 &&
   timeout 1200 cmake --build "$out" -j "$jobs" >>"$log" 2>&1 || { tail -n 30 "$log" >&2; die "the build failed"; }
 if grep -q 'warning:' "$log"; then
   grep 'warning:' "$log" >&2
@@ -95,9 +103,13 @@ trap 'exit 130' INT TERM HUP
 start_xvfb || die "the virtual X server did not start"
 export LIBGL_ALWAYS_SOFTWARE=1
 
-prefixes+=("$out/wine-prefix")
+prefixes+=("$out/wine-prefix" "$out/wine-prefix-no-display")
 (wine_environment "$out/wine-prefix" && wine_ready) || die "the wine prefix could not be made"
-echo "== tests under wine"
+# The end-to-end test without a display has a prefix of its own, made
+# without one (see tests/e2e/CMakeLists.txt).
+(unset DISPLAY && wine_environment "$out/wine-prefix-no-display" && wine_ready) ||
+  die "the wine prefix for the test without a display could not be made"
+echo "== unit, GL and end-to-end tests under wine"
 status=0
 timeout -k 10 1500 ctest --test-dir "$out" --no-tests=error --output-on-failure --timeout 300 -j "$jobs" "$@" \
   >"$out/ctest.log" 2>&1 || status=1

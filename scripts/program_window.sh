@@ -122,13 +122,30 @@ within_work_bound() {
 # if the caller sets it, is a command put in front (to start the program as
 # another user, say); it must replace itself with the program (exec), so
 # that PROGRAM_PID is the program.
+#
+# A Windows program (a PROGRAM ending in .exe) runs under wine, through
+# scripts/wine-run.sh, in the wine prefix PROGRAM_WINE_PREFIX, finding its
+# DLLs in the folder PROGRAM_WINE_DLLS. wine-run.sh ends in exec, and the
+# process that wine starts is the Windows program itself: PROGRAM_PID is
+# the program there too, its window names that process, and /proc gives its
+# processor time.
 PROGRAM_ENV=()
 PROGRAM_RUNNER=()
+PROGRAM_WINE_RUN="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-run.sh"
+program_is_windows() {
+    case "$PROGRAM" in *.exe | *.EXE) return 0 ;; esac
+    return 1
+}
 start_program() {
+    local command=("$PROGRAM")
+    if program_is_windows; then
+        [ -n "${PROGRAM_WINE_PREFIX:-}" ] || fail "no wine prefix (PROGRAM_WINE_PREFIX) for the Windows program $PROGRAM"
+        command=("$PROGRAM_WINE_RUN" "$PROGRAM_WINE_PREFIX" "${PROGRAM_WINE_DLLS:-}" "$PROGRAM")
+    fi
     if [ -n "${PROGRAM_STDOUT:-}" ]; then
-        "${PROGRAM_RUNNER[@]}" env "$@" "${PROGRAM_ENV[@]}" "$PROGRAM" >"$PROGRAM_STDOUT" 2>"$PROGRAM_STDERR" &
+        "${PROGRAM_RUNNER[@]}" env "$@" "${PROGRAM_ENV[@]}" "${command[@]}" >"$PROGRAM_STDOUT" 2>"$PROGRAM_STDERR" &
     else
-        "${PROGRAM_RUNNER[@]}" env "$@" "${PROGRAM_ENV[@]}" "$PROGRAM" &
+        "${PROGRAM_RUNNER[@]}" env "$@" "${PROGRAM_ENV[@]}" "${command[@]}" &
     fi
     PROGRAM_PID=$!
 }

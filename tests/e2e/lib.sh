@@ -144,6 +144,28 @@ check_caption() {
     done
 }
 
+# Copies the program's standard output to $WORK/text with "\n" line ends,
+# for comparisons written once for every platform. A Windows program ends
+# each line with "\r\n", its platform's line end: there every line must end
+# so, the last one included, and loses its "\r"; a line that does not fails.
+# Under wine the host's GL driver writes to the same stream with the host's
+# "\n": the lines matching the extended regular expression $1, if given, are
+# the driver's and may end so.
+read_output() {
+    if ! program_is_windows; then
+        cp "$WORK/out" "$WORK/text"
+        return 0
+    fi
+    if [ -s "$WORK/out" ] && [ "$(tail -c 1 "$WORK/out" | od -An -c | tr -d ' ')" != '\n' ]; then
+        fail "standard output does not end with a line end"
+    fi
+    awk -v host="${1:-}" '
+        /\r$/ { sub(/\r$/, ""); print; next }
+        host != "" && $0 ~ host { print; next }
+        { printf "line %d does not end in \\r\\n: \"%s\"\n", NR, $0; bad = 1; exit }
+        END { exit bad }' "$WORK/out" >"$WORK/text" 2>&1 || fail "$(tail -n 1 "$WORK/text")"
+}
+
 # Fails unless the program wrote nothing to standard error.
 check_quiet_stderr() {
     if [ -s "$WORK/err" ]; then

@@ -167,6 +167,7 @@ if grep -qE 'Sanitizer|runtime error' "$WORK/err"; then
 fi
 check_quiet_stderr
 
+read_output
 # Every dump is four lines; the numbers are finite, and the orientation has
 # unit length (each frame renormalises it; six digits give 1e-5 or so).
 awk '
@@ -193,7 +194,7 @@ awk '
         }
     }
     END { if (!bad && NR % 4 != 0) { print "the last dump is cut short"; bad = 1 } exit bad }
-' "$WORK/out" >"$WORK/dump-check" || fail "pose dump: $(cat "$WORK/dump-check")"
+' "$WORK/text" >"$WORK/dump-check" || fail "pose dump: $(cat "$WORK/dump-check")"
 dumps=$(($(wc -l <"$WORK/out") / 4))
 
 limit_kb=$(awk -v r="$rss_reference" -v k="$growth_tolerance_kb" -v p="$growth_tolerance_percent" \

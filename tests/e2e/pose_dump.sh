@@ -54,10 +54,11 @@ wait_refreshes 2 60
 
 [ $((lines_after_release % 4)) -eq 0 ] || fail "$lines_after_release lines are not whole four-line dumps"
 dumps=$((lines_after_release / 4))
+read_output
 awk -v expected="$expected_dump" '
     BEGIN { n = split(expected, want, "\n") }
     { if ($0 != want[(NR - 1) % n + 1]) { printf "line %d is \"%s\", expected \"%s\"\n", NR, $0, want[(NR - 1) % n + 1]; bad = 1; exit } }
-    END { exit bad }' "$WORK/out" >"$WORK/mismatch" || fail "$(cat "$WORK/mismatch")"
+    END { exit bad }' "$WORK/text" >"$WORK/mismatch" || fail "$(cat "$WORK/mismatch")"
 
 [ $dumps -ge $refreshes ] || fail "$dumps dumps for at least $refreshes frames with 'c' held"
 # At most one dump a frame: no more frames can have run than the fastest
