@@ -134,8 +134,11 @@ step() {
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     why="did not finish within $limit s"
   else
-    why=$(grep -m 1 -E 'CMake Error|CPack Error|[Ee]rror:|^E: |is not available|[Uu]nable to|[Nn]ot found|FAILED' "$log" ||
-      grep -v '^[[:space:]]*$' "$log" | tail -n 1 || true)
+    # CMake gives its message on the lines after "CMake Error at ... (message):".
+    why=$(grep -m 1 -A 2 -E 'CMake Error|CPack Error|[Ee]rror:|^E: |is not available|[Uu]nable to|[Nn]ot found|FAILED' "$log" |
+      awk 'NR == 1 { line = $0; if ($0 !~ /\(message\):$/) exit; next } /^  / { line = line " " $0; next } { exit }
+           END { print line }')
+    [ -n "$why" ] || why=$(grep -v '^[[:space:]]*$' "$log" | tail -n 1 || true)
     why="failed with status $status: $(tr -s '[:space:]' ' ' <<<"$why" | sed 's/ $//' | cut -c 1-300)"
   fi
   failure="$name $why"

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: builds it from a Release build of
-# this tree, has lintian check it (no error, no warning, even pedantic
-# ones), installs it with apt-get, has a normal user start lorenz-flight
-# from the PATH on a virtual X server, waits for the first frame-rate
-# caption, ends the program with Escape (it must leave with status 0),
-# purges the package and checks that none of the package's files is left
-# behind.
+# this tree (or takes the package it is given), has lintian check it (no
+# error, no warning, even pedantic ones), installs it with apt-get, has a
+# normal user start lorenz-flight from the PATH on a virtual X server,
+# waits for the first frame-rate caption, ends the program with Escape (it
+# must leave with status 0), purges the package and checks that none of the
+# package's files is left behind.
 #
-# lintian and the program run as the user nobody, whom every Debian system
-# has, with a temporary home of their own: lintian adds a line of its own
-# for root, and the program is in /usr/games, which is on a normal user's
-# PATH but not on root's.
+# lintian (scripts/check-lintian.sh) and the program run as the user
+# nobody, whom every Debian system has, with a temporary home of their own:
+# lintian adds a line of its own for root, and the program is in
+# /usr/games, which is on a normal user's PATH but not on root's.
 #
 # It installs and removes a system package, so it runs only as root, on a
 # machine that can spare it (the CI runs it after ./test.sh), and refuses to
@@ -21,7 +21,7 @@
 # what happened, ends the program and the virtual X server, purges the
 # package if this script installed it, and exits with status 1.
 #
-# Usage: scripts/check-package.sh [BUILD_DIR]   (default: build)
+# Usage: scripts/check-package.sh [BUILD_DIR | PACKAGE.deb]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,6 +39,11 @@ package_state() {
 case "$(package_state)" in *" installed") fail "lorenz-flight is installed already; remove it first (apt-get purge lorenz-flight), this check installs and purges its own" ;; esac
 
 build=${1:-build}
+given_deb=
+case "$build" in *.deb)
+    given_deb=$(realpath "$build") || fail "no package at $build"
+    [ -f "$given_deb" ] || fail "no package at $build" ;;
+esac
 source scripts/xvfb.sh
 source scripts/program_window.sh
 
@@ -57,13 +62,14 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
 timeout 2700 scripts/install-deps.sh package || fail "the packages needed for the check could not be installed"
-timeout 300 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null || fail "the Release build could not be configured"
-timeout 1800 cmake --build "$build" -j "$(nproc)" >/dev/null || fail "the Release build failed"
+if [ -z "$given_deb" ]; then
+    timeout 300 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null || fail "the Release build could not be configured"
+    timeout 1800 cmake --build "$build" -j "$(nproc)" >/dev/null || fail "the Release build failed"
+fi
 
 started=$SECONDS
 work=$(mktemp -d "${TMPDIR:-/tmp}/lorenz-package.XXXXXX")
-# apt-get reads a local package as its unprivileged user, and so does
-# lintian.
+# apt-get reads a local package as its unprivileged user.
 chmod 755 "$work"
 
 # The normal user, with Debian's PATH for normal users and a home that
@@ -75,8 +81,13 @@ chown nobody: "$user_home" || fail "cannot give the user nobody a temporary home
 chmod 700 "$user_home"
 as_normal_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups
                 env -i HOME="$user_home" TMPDIR="$user_home" PATH="$user_path" LC_ALL=C.UTF-8)
-timeout 300 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+if [ -n "$given_deb" ]; then
+    cp "$given_deb" "$work/"
+    chmod 644 "$work"/*.deb
+else
+    timeout 300 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
+        { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+fi
 debs=("$work"/lorenz-flight_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made ${#debs[@]} packages, not one"
 deb=${debs[0]}
@@ -85,15 +96,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/f
 [ -s "$work/files" ] || fail "the package holds no files"
 echo "Package: $(basename "$deb")"
 
-# Debian's own checks, pedantic ones included: informational lines are
-# shown, an error, a warning or a pedantic remark fails (one that cannot
-# be met would be overridden in the package, with its reason). --no-cfg:
-# no settings of this machine's.
-lintian_output=$(timeout 600 "${as_normal_user[@]}" lintian --no-cfg --pedantic --display-info --color never \
-                 --fail-on error,warning,pedantic "$deb" 2>&1) ||
-    fail "lintian finds fault with $(basename "$deb"): $lintian_output"
-[ -z "$lintian_output" ] || echo "$lintian_output"
-echo "lintian --pedantic: no error, no warning, no pedantic remark"
+timeout 1200 scripts/check-lintian.sh "$deb" || fail "lintian finds fault with $(basename "$deb")"
 
 export DEBIAN_FRONTEND=noninteractive
 installed=true

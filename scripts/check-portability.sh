@@ -33,35 +33,10 @@ else
   other_sdl_runtime=(libcaca0 libpulse0 libasound2 libx11-6 libxext6)
 fi
 
-native_wanted=(g++-11 clang-14 qemu-user g++-aarch64-linux-gnu "${other_sdl_runtime[@]}")
-arm64_wanted=(libgtest-dev libsdl1.2-compat-dev libglu1-mesa-dev libgl-dev libx11-dev libxtst-dev)
+native_wanted=(g++-11 clang-14 qemu-user "${AARCH64_BUILD_PACKAGES[@]}" "${other_sdl_runtime[@]}")
+arm64_wanted=(libgtest-dev libx11-dev libxtst-dev)
 
-missing=()
-for package in "${native_wanted[@]}"; do
-  package_installed "$package" || missing+=("$package")
-done
-for package in "${arm64_wanted[@]}"; do
-  package_installed "$package" arm64 || missing+=("$package:arm64")
-done
-add_arm64=false
-dpkg --print-foreign-architectures | grep -qx arm64 || add_arm64=true
-
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "These packages are missing: ${missing[*]}" >&2
-    echo "Install them as root, then run this command again:" >&2
-    if $add_arm64; then
-      echo "  sudo dpkg --add-architecture arm64 && sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
-    else
-      echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
-    fi
-    exit 1
-  fi
-  echo "Installing: ${missing[*]}"
-  $add_arm64 && dpkg --add-architecture arm64
-  apt_update || exit 1
-  apt_install "${missing[@]}" || exit 1
-fi
+ensure_packages "${native_wanted[@]}" "${arm64_wanted[@]/%/:arm64}" || exit 1
 
 # ---- the other SDL 1.2 library, in a private prefix ----
 

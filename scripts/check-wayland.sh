@@ -29,24 +29,7 @@ if package_installed libsdl1.2-dev; then
   exit 1
 fi
 wanted=(sway wtype grim jq)
-missing=()
-for package in "${wanted[@]}"; do
-  package_installed "$package" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "These packages are missing: ${missing[*]}" >&2
-    echo "Install them as root, then run this command again:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
-    verdict "FAIL, packages missing"
-    exit 1
-  fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  timeout 600 apt-get -o DPkg::Lock::Timeout=300 update -qq || { verdict "FAIL, apt-get update"; exit 1; }
-  timeout 1200 apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}" ||
-    { verdict "FAIL, apt-get install"; exit 1; }
-fi
+ensure_packages "${wanted[@]}" || { verdict "FAIL, packages missing"; exit 1; }
 
 # ---- build ----
 

@@ -22,25 +22,9 @@ esac
 
 source "$(dirname "$0")/packages.sh"
 
-missing=()
-for package in "${wanted[@]}"; do
-  package_installed "$package" || missing+=("$package")
-done
 # The SDL 1.2 API: the maintained implementation over SDL2 unless the
 # classic library is already there (the two conflict; either will do).
 if ! package_installed libsdl1.2-compat-dev && ! package_installed libsdl1.2-dev; then
-  missing+=(libsdl1.2-compat-dev)
+  wanted+=(libsdl1.2-compat-dev)
 fi
-
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "These packages are missing: ${missing[*]}" >&2
-  echo "Install them as root, then run this command again:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
-  exit 1
-fi
-
-echo "Installing: ${missing[*]}"
-apt_update
-apt_install "${missing[@]}"
+ensure_packages "${wanted[@]}"

@@ -1,5 +1,5 @@
-# Sourced by install-deps.sh and check-portability.sh: whether a Debian
-# package is installed.
+# Sourced by the commands that install what they need: whether a Debian
+# package is installed, and the bounded apt-get calls that install some.
 
 NATIVE_ARCH=$(dpkg --print-architecture)
 
@@ -32,3 +32,47 @@ apt_install() {
     return 1
   }
 }
+
+# ensure_packages PACKAGE[:ARCH]...: installs those that are missing, as
+# root, without what they only recommend; a package for another
+# architecture (NAME:arm64) brings that architecture in first. Not as
+# root, it prints the line to run and returns 1.
+ensure_packages() {
+  local spec name arch missing=() add_arch=()
+  for spec in "$@"; do
+    name=${spec%%:*}
+    arch=$NATIVE_ARCH
+    [ "$spec" = "$name" ] || arch=${spec#*:}
+    package_installed "$name" "$arch" && continue
+    missing+=("$spec")
+    if [ "$arch" != "$NATIVE_ARCH" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch" &&
+        [[ " ${add_arch[*]} " != *" $arch "* ]]; then
+      add_arch+=("$arch")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    local line="sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    for arch in "${add_arch[@]}"; do
+      line="sudo dpkg --add-architecture $arch && $line"
+    done
+    echo "These packages are missing: ${missing[*]}" >&2
+    echo "Install them as root, then run this command again:" >&2
+    echo "  $line" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  for arch in "${add_arch[@]}"; do
+    dpkg --add-architecture "$arch" || { echo "dpkg --add-architecture $arch failed" >&2; return 1; }
+  done
+  apt_update && apt_install "${missing[@]}"
+}
+
+# What the cross builds and their packages need, shared by their checks
+# and the release. Windows: the cross compiler, GoogleTest's sources, the
+# tools that unpack SDL's Debian source package, zip, and git for the
+# commit's time on the zip's members. aarch64: the cross compiler and the
+# arm64 libraries the program links.
+WINDOWS_BUILD_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64-posix googletest dpkg-dev file zip unzip git)
+AARCH64_BUILD_PACKAGES=(cmake make pkg-config g++-aarch64-linux-gnu dpkg-dev file
+                        libsdl1.2-compat-dev:arm64 libglu1-mesa-dev:arm64 libgl-dev:arm64)

@@ -126,26 +126,25 @@ double tickStepMs()
     return step;
 }
 
-// Each tick reading is sandwiched between two performance-counter readings,
-// so the tick difference must lie between the inner and the outer span,
-// give or take one step of the tick counter at each end.
+// The tick counter must count milliseconds, as the performance counter
+// measures them. Under wine a tick reading comes from a page that the wine
+// server refreshes when it gets to run, so on a busy machine a reading may
+// be stale by tens of milliseconds, more than the counter's own step; a
+// wrong unit is off by a factor of a thousand. So the ticks over a wait of
+// a second and a half must lie within a factor of two of the milliseconds
+// the performance counter saw pass between the two readings.
 TEST(WindowsPlatform, TicksCountMillisecondsOfThePerformanceCounter)
 {
-    const double step = tickStepMs();
-    for (double waitedMs : {200.0, 1100.0}) {
-        SCOPED_TRACE(testing::Message() << "over a wait of " << waitedMs << " ms, tick step " << step << " ms");
-        const double before0 = counterMs();
-        const uint32_t tick0 = tickCount();
-        const double before1 = counterMs();
-        spinMs(waitedMs);
-        const double after0 = counterMs();
-        const uint32_t tick1 = tickCount();
-        const double after1 = counterMs();
+    const double waitedMs = 1500.0;
+    const double before = counterMs();
+    const uint32_t tick0 = tickCount();
+    spinMs(waitedMs);
+    const uint32_t tick1 = tickCount();
+    const double measuredMs = counterMs() - before;
 
-        const double ticks = static_cast<double>(static_cast<uint32_t>(tick1 - tick0));
-        EXPECT_GE(ticks, after0 - before1 - step);
-        EXPECT_LE(ticks, after1 - before0 + step);
-    }
+    const double ticks = static_cast<double>(static_cast<uint32_t>(tick1 - tick0));
+    EXPECT_GT(ticks, 0.5 * measuredMs);
+    EXPECT_LT(ticks, 2.0 * measuredMs);
 }
 
 // A sleep asked in milliseconds must last at least that long (less one step

@@ -44,20 +44,20 @@ start_program
 find_window 60
 wait_first_statistics 120
 focus_window
-x_call xdotool keydown c || fail "xdotool keydown c failed"
+ws_keys_down c || fail "the key c could not be pressed"
 start_work_bound 60
 while [ "$(wc -l <"$work/out")" -lt 4 ]; do
   if [ -e "$app/stdout.txt" ]; then
-    x_call xdotool keyup c
+    ws_keys_up c
     fail "standard output went to a file stdout.txt"
   fi
   if ! within_work_bound || ! program_running; then
-    x_call xdotool keyup c
+    ws_keys_up c
     fail "no pose on standard output after pressing 'c' $WORK_BOUND_REASON"
   fi
   sleep 0.05
 done
-x_call xdotool keyup c || fail "xdotool keyup c failed"
+ws_keys_up c || fail "the key c could not be released"
 escape_and_wait 60
 [ ! -e "$app/stdout.txt" ] && [ ! -e "$app/stderr.txt" ] || fail "the program wrote stdout.txt or stderr.txt"
 
