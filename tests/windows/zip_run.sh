@@ -32,15 +32,18 @@ cleanup() {
 trap cleanup EXIT
 wine_ready || fail "the wine prefix could not be made"
 
-# The launcher ends in exec, so that the process is the Windows program
-# itself, whose processor time the waits read.
-printf '#!/bin/sh\ncd "%s" && exec wine lorenz-flight.exe\n' "$app" >"$work/launch"
-chmod +x "$work/launch"
-PROGRAM=$work/launch
+# start_program runs the Windows program under wine (scripts/wine-run.sh,
+# which ends in exec, so that the process is the program itself, whose
+# processor time the waits read), from its own folder as a user does.
+PROGRAM=$app/lorenz-flight.exe
+PROGRAM_WINE_PREFIX=$WINEPREFIX
+PROGRAM_WINE_DLLS=
 PROGRAM_STDOUT=$work/out
 PROGRAM_STDERR=$work/err
 
+cd "$app" || fail "cannot enter $app"
 start_program
+cd - >/dev/null || fail "cannot leave $app"
 find_window 60
 wait_first_statistics 120
 focus_window
