@@ -276,9 +276,10 @@ public:
     explicit LastLine(std::string line) : line_(std::move(line)) {}
     bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override
     {
+        if (text.size() < line_.size())
+            return false;
         const std::size_t start = text.size() - line_.size();
-        return text.size() >= line_.size() && text.compare(start, line_.size(), line_) == 0 &&
-               (start == 0 || text[start - 1] == '\n');
+        return text.compare(start, line_.size(), line_) == 0 && (start == 0 || text[start - 1] == '\n');
     }
     void DescribeTo(std::ostream* os) const override { *os << "ends with the whole line \"" << line_ << '"'; }
 
