@@ -35,7 +35,8 @@ for deb in "$@"; do
     cp "$deb" "$work/"
     copy=$work/$(basename "$deb")
     chmod 644 "$copy"
-    output=$(timeout 600 "${runner[@]}" lintian --no-cfg --pedantic --display-info --color never \
+    # In the temporary folder: the user may not enter the caller's.
+    output=$(cd "$work" && timeout 600 "${runner[@]}" lintian --no-cfg --pedantic --display-info --color never \
              --fail-on error,warning,pedantic "$copy" 2>&1) ||
         fail "lintian finds fault with $(basename "$deb"): $output"
     [ -z "$output" ] || echo "$output"

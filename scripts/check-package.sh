@@ -106,6 +106,9 @@ case "$(package_state)" in *" installed") ;; *) fail "dpkg does not count lorenz
 while IFS= read -r file; do
     [ -e "$file" ] || fail "$file is missing after the installation"
 done <"$work/files"
+# The normal user's steps run in its home: it may not enter the folder this
+# check was started from (root's home, say).
+cd "$user_home"
 found=$(timeout 30 "${as_normal_user[@]}" sh -c 'command -v lorenz-flight' || true)
 [ "$found" = /usr/games/lorenz-flight ] ||
     fail "lorenz-flight on a normal user's PATH is '$found', not the installed /usr/games/lorenz-flight"
