@@ -38,13 +38,13 @@ apt_install() {
 # architecture (NAME:arm64) brings that architecture in first. Not as
 # root, it prints the line to run and returns 1.
 ensure_packages() {
-  local spec name arch missing=() add_arch=()
-  for spec in "$@"; do
-    name=${spec%%:*}
+  local wanted name arch missing=() add_arch=()
+  for wanted in "$@"; do
+    name=${wanted%%:*}
     arch=$NATIVE_ARCH
-    [ "$spec" = "$name" ] || arch=${spec#*:}
+    [ "$wanted" = "$name" ] || arch=${wanted#*:}
     package_installed "$name" "$arch" && continue
-    missing+=("$spec")
+    missing+=("$wanted")
     if [ "$arch" != "$NATIVE_ARCH" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch" &&
         [[ " ${add_arch[*]} " != *" $arch "* ]]; then
       add_arch+=("$arch")
