@@ -1,6 +1,7 @@
 // The program's whole view of the operating system: a millisecond tick
 // counter, a sleep, the processor's cycle counter and a 15-bit random
-// generator. The program links system_platform.cpp; tests link a
+// generator. The program links its system's file (system_platform.cpp on
+// Linux, windows_platform.cpp on Windows) and random15.cpp; tests link a
 // controllable implementation with the same four functions instead.
 #pragma once
 

@@ -1,7 +1,6 @@
 // The platform layer over Linux: CLOCK_MONOTONIC for ticks and sleeps,
 // the time-stamp counter for cycles.
 #include "platform/platform.h"
-#include "platform/random15.h"
 
 #include <cerrno>
 #include <ctime>
@@ -36,10 +35,4 @@ uint64_t cycleCount()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 #endif
-}
-
-int random15()
-{
-    static uint32_t state = kRandom15Seed;
-    return nextRandom15(state);
 }

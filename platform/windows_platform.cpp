@@ -1,8 +1,6 @@
 // The platform layer over Windows: GetTickCount for ticks, Sleep for
-// sleeps, the time-stamp counter for cycles. The random sequence is the
-// program's own, as on every platform.
+// sleeps, the time-stamp counter for cycles.
 #include "platform/platform.h"
-#include "platform/random15.h"
 
 #include <windows.h>
 
@@ -21,10 +19,4 @@ void sleepMilliseconds(uint32_t ms)
 uint64_t cycleCount()
 {
     return __rdtsc();
-}
-
-int random15()
-{
-    static uint32_t state = kRandom15Seed;
-    return nextRandom15(state);
 }

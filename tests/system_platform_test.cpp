@@ -1,8 +1,9 @@
-// The real platform layer over Linux, linked alone: the random sequence
-// every machine must share, and ticks, sleeps and cycles held against the
-// system's monotonic clock. These check units, not speed: each bound leaves
-// room for any delay a busy machine can add, and only a wrong unit, a wrong
-// start state or a lost part of a conversion falls outside it.
+// The real platform layer over Linux, linked alone: ticks, sleeps and cycles
+// held against the system's monotonic clock (the random sequence every
+// machine must share is in platform_random_sequence.cpp). These check units,
+// not speed: each bound leaves room for any delay a busy machine can add,
+// and only a wrong unit, a wrong start state or a lost part of a conversion
+// falls outside it.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -31,34 +32,6 @@ void systemSleepMs(long ms)
     timespec left{ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0) {
     }
-}
-
-// The particle field draws six numbers for each of its 50,000 particles.
-constexpr int kFieldDraws = 300000;
-
-// The whole sequence in one process and in one test: the first draws must be
-// the very first of the run.
-TEST(SystemPlatform, RandomSequenceStartsAtTheClassicStateAndCoversZeroTo32767)
-{
-    // state = state * 214013 + 2531011 (mod 2^32) from state 1, bits 16..30,
-    // worked out by hand: the classic sequence.
-    const int first[10] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
-    for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(random15(), first[i]) << "draw " << i;
-
-    // Both ends of the range turn up among the draws the field makes (0 at
-    // draw 25199 and 32767 at draw 38723), and nothing falls outside it.
-    bool sawZero = false;
-    bool sawTop = false;
-    for (int i = 10; i < kFieldDraws; ++i) {
-        const int n = random15();
-        ASSERT_GE(n, 0) << "draw " << i;
-        ASSERT_LE(n, 32767) << "draw " << i;
-        sawZero = sawZero || n == 0;
-        sawTop = sawTop || n == 32767;
-    }
-    EXPECT_TRUE(sawZero);
-    EXPECT_TRUE(sawTop);
 }
 
 // Each tick reading is sandwiched between two monotonic readings, so the

@@ -1,9 +1,10 @@
-// The real platform layer over Windows, linked alone: the random sequence
-// every machine must share, and ticks, sleeps and cycles held against the
-// system's performance counter. As on Linux these check units, not speed:
-// each bound leaves room for any delay a busy machine can add, and only a
-// wrong unit, a wrong start state or a lost part of a conversion falls
-// outside it.
+// The real platform layer over Windows, linked alone: ticks, sleeps and
+// cycles held against the system's performance counter, and msvcrt's own
+// rand against the program's generator (the random sequence every machine
+// must share is in platform_random_sequence.cpp). As on Linux these check
+// units, not speed: each bound leaves room for any delay a busy machine can
+// add, and only a wrong unit, a wrong start state or a lost part of a
+// conversion falls outside it.
 #include "platform/platform.h"
 #include "platform/random15.h"
 
@@ -41,26 +42,6 @@ void spinMs(double ms)
 
 // The particle field draws six numbers for each of its 50,000 particles.
 constexpr int kFieldDraws = 300000;
-
-// The same numbers as the Linux layer's test: every platform draws the one
-// sequence.
-TEST(WindowsPlatform, RandomSequenceStartsAtTheClassicStateAndCoversZeroTo32767)
-{
-    const int first[10] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
-    for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(random15(), first[i]) << "draw " << i;
-    bool sawZero = false;
-    bool sawTop = false;
-    for (int i = 10; i < kFieldDraws; ++i) {
-        const int n = random15();
-        ASSERT_GE(n, 0) << "draw " << i;
-        ASSERT_LE(n, 32767) << "draw " << i;
-        sawZero = sawZero || n == 0;
-        sawTop = sawTop || n == 32767;
-    }
-    EXPECT_TRUE(sawZero);
-    EXPECT_TRUE(sawTop);
-}
 
 // The C library's rand, taken by name from msvcrt.dll so that it is the
 // system's generator and no other, drawn on a thread of its own: msvcrt
