@@ -8,9 +8,10 @@
 #                          are not installed, and a new prefix would offer to
 #                          fetch them), no menu entries written into $HOME.
 # The prefix's crash dialog is turned off, since it would wait for a click:
-# a crash then ends the program at once with a non-zero status. A prefix made without DISPLAY
-# keeps every later program in it from opening a window until its
-# wineserver ends, so make it with the virtual X server's DISPLAY set.
+# a crash then ends the program at once with a non-zero status. A prefix
+# made without DISPLAY keeps every later program in it from opening a
+# window until its wineserver ends, so make it with the virtual X server's
+# DISPLAY set.
 
 wine_environment() {
   export WINEPREFIX=$1
