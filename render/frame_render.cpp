@@ -10,6 +10,10 @@
 #include "sim/camera_flight.h"
 #include "sim/particle_field.h"
 
+#include <GL/glext.h>
+
+#include <algorithm>
+
 const GLfloat pointAttenuation[3] = {0.0f, 0.0f, 0.01f};
 
 void renderFrame()
@@ -43,6 +47,21 @@ void drawParticles()
     glPopMatrix();
 }
 
+GLfloat largestPointSize()
+{
+    // The base size comes from the ranges the driver reports, never from
+    // GL_POINT_SIZE_MAX_ARB: every frame sets that maximum to 100000 below,
+    // and the context outlives a resize, so a maximum read back would be
+    // the program's own 100000 from the second frame on. Sprites would then
+    // be drawn at the driver's ceiling at every distance, and the picture
+    // would be a white wall.
+    GLfloat aliased[2] = {0.0f, 0.0f};
+    GLfloat smooth[2] = {0.0f, 0.0f};
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, aliased);
+    glGetFloatv(GL_SMOOTH_POINT_SIZE_RANGE, smooth);
+    return std::max(aliased[1], smooth[1]);
+}
+
 void enablePointSprites()
 {
     glEnable(GL_TEXTURE_2D);
@@ -55,12 +74,7 @@ void enablePointSprites()
     glDepthMask(GL_FALSE);
     glBlendFunc(GL_ONE, GL_ONE);
     ext::glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION_ARB, pointAttenuation);
-    // The base size is the largest size in force, read before this frame
-    // sets it: GL's own maximum in the first frame of a context, the
-    // maximum set below in every later one.
-    GLfloat baseSize = 0.0f;
-    glGetFloatv(GL_POINT_SIZE_MAX_ARB, &baseSize);
-    glPointSize(baseSize);
+    glPointSize(largestPointSize());
     ext::glPointParameterfARB(GL_POINT_FADE_THRESHOLD_SIZE_ARB, kPointFadeThreshold);
     ext::glPointParameterfARB(GL_POINT_SIZE_MIN_ARB, kPointSizeMin);
     ext::glPointParameterfARB(GL_POINT_SIZE_MAX_ARB, kPointSizeMax);

@@ -6,7 +6,8 @@
 #include <GL/gl.h>
 
 // Coefficients (constant, linear, quadratic) of the point-size attenuation:
-// a sprite d world units away is 10 * base / d pixels wide.
+// a sprite d world units away is 10 * base / d pixels wide, base being GL's
+// own largest point size (largestPointSize).
 extern const GLfloat pointAttenuation[3];
 
 constexpr float kParticleScale = 10.0f;        // particle space to world
@@ -17,6 +18,11 @@ constexpr float kPointSizeMax = 100000.0f;
 void renderFrame();
 void drawScene();
 void drawParticles();
+
+// GL's own largest point size, the top of the point-size ranges the driver
+// reports (aliased and smooth): every frame's base size. 0 when the driver
+// reports nothing, which glPointSize rejects, leaving the size in force.
+GLfloat largestPointSize();
 
 // The state of the particle draw, and what is put back after it: point
 // sprites, texturing and blending off, depth test and depth writes on.

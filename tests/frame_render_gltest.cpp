@@ -10,6 +10,7 @@
 #include "sim/camera_flight.h"
 #include "sim/particle_field.h"
 #include "tests/gl_test_window.h"
+#include "tests/stand_in.h"
 
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,30 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+// The point-size ranges can be withheld, as from a driver that reports
+// nothing, and every size a frame hands to glPointSize is recorded.
+namespace {
+bool pointSizeRangesWithheld = false;
+std::vector<GLfloat> pointSizesAsked;
+} // namespace
+
+void GL_STAND_IN(glGetFloatv)(GLenum name, GLfloat* values)
+{
+    static const auto real = realFunction<void (*)(GLenum, GLfloat*)>("opengl32.dll", "glGetFloatv");
+    if (pointSizeRangesWithheld && (name == GL_ALIASED_POINT_SIZE_RANGE || name == GL_SMOOTH_POINT_SIZE_RANGE))
+        return;
+    real(name, values);
+}
+GL_STAND_IN_IMPORT(glGetFloatv)
+
+void GL_STAND_IN(glPointSize)(GLfloat size)
+{
+    static const auto real = realFunction<void (*)(GLfloat)>("opengl32.dll", "glPointSize");
+    pointSizesAsked.push_back(size);
+    real(size);
+}
+GL_STAND_IN_IMPORT(glPointSize)
 
 namespace {
 
@@ -70,9 +95,9 @@ protected:
         ASSERT_EQ(screenSurface->h, kSize);
         initGL();
         reshape(kSize, kSize);
-        initialPointSizeMax = real(GL_POINT_SIZE_MAX_ARB);
-        // Nothing in view: at the first frame's base size the sprites would
-        // be hundreds of pixels wide, and 50,000 of them take seconds.
+        baseSize = reportedLargestPointSize();
+        // Nothing in view: near the eye the sprites would be hundreds of
+        // pixels wide, and 50,000 of them take seconds.
         placeCamera(Quaternion(1, 0, 0, 0), Vec3{0, 0, -10});
         clearView();
         renderFrame();
@@ -96,8 +121,30 @@ protected:
         return value;
     }
 
-    static GLfloat initialPointSizeMax;
+    // The top of the point-size ranges as GL reports them, read here
+    // straight from GL.
+    static GLfloat reportedLargestPointSize()
+    {
+        GLfloat aliased[2] = {-1.0f, -1.0f};
+        GLfloat smooth[2] = {-1.0f, -1.0f};
+        glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, aliased);
+        glGetFloatv(GL_SMOOTH_POINT_SIZE_RANGE, smooth);
+        return std::max(aliased[1], smooth[1]);
+    }
+
+    static GLfloat baseSize;
     static GLfloat firstFramePointSize;
+
+    // How far ahead a sprite is drawn the given number of pixels wide:
+    // 10 * base / d pixels at d world units.
+    static double distanceForWidth(double pixels) { return 10.0 * baseSize / pixels; }
+
+    // The direction the camera looks in, in world coordinates.
+    static Vec3 viewDirection()
+    {
+        const Mat3 r = rotationMatrix(cameraOrientation);
+        return Vec3{-r.m[2], -r.m[5], -r.m[8]};
+    }
 
     static void placeCamera(const Quaternion& orientation, const Vec3& position)
     {
@@ -128,18 +175,15 @@ protected:
         particles[index] = Particle{colour.r, colour.g, colour.b, worldToParticle(world)};
     }
 
-    // A frame reads the largest point size in force as its base size; the
-    // pixel tests set it so that sprites come out a few dozen pixels wide.
-    static Image frameWithBaseSize(float base)
+    static Image frame()
     {
-        ext::glPointParameterfARB(GL_POINT_SIZE_MAX_ARB, base);
         renderFrame();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         return Image{readPixels(kSize, kSize)};
     }
 };
 
-GLfloat FrameRender::initialPointSizeMax = 0.0f;
+GLfloat FrameRender::baseSize = 0.0f;
 GLfloat FrameRender::firstFramePointSize = 0.0f;
 
 bool enabled(GLenum cap)
@@ -231,24 +275,58 @@ TEST_F(FrameRender, PointParametersReadBack)
     EXPECT_EQ(envMode, GL_MODULATE);
 }
 
-TEST_F(FrameRender, BaseSizeIsTheMaximumInForceBeforeTheFrameSetsIt)
+TEST_F(FrameRender, BaseSizeIsGLsOwnLargestPointSizeInEveryFrame)
 {
-    // GL's own initial maximum in a fresh context (255 on llvmpipe) is the
-    // first frame's size; every later frame reads the maximum the frame
-    // before it set.
-    EXPECT_GT(initialPointSizeMax, 1.0f);
-    EXPECT_LT(initialPointSizeMax, 100000.0f);
-    EXPECT_EQ(firstFramePointSize, initialPointSizeMax) << "first frame in the context";
+    // The driver's own ceiling (255 on llvmpipe), never the 100000 that
+    // every frame sets as the maximum.
+    EXPECT_GT(baseSize, 1.0f);
+    EXPECT_LT(baseSize, 100000.0f);
+    EXPECT_EQ(firstFramePointSize, baseSize) << "first frame in the context";
     renderFrame();
-    EXPECT_EQ(real(GL_POINT_SIZE), 100000.0f) << "a later frame";
+    EXPECT_EQ(real(GL_POINT_SIZE_MAX_ARB), 100000.0f);
+    EXPECT_EQ(real(GL_POINT_SIZE), baseSize) << "a later frame";
     renderFrame();
-    EXPECT_EQ(real(GL_POINT_SIZE), 100000.0f) << "the one after";
+    EXPECT_EQ(real(GL_POINT_SIZE), baseSize) << "the one after";
 
-    // Whatever maximum is in force when a frame starts becomes its size.
+    // A maximum in force when the frame starts plays no part.
     ext::glPointParameterfARB(GL_POINT_SIZE_MAX_ARB, 37.5f);
     renderFrame();
-    EXPECT_EQ(real(GL_POINT_SIZE), 37.5f);
-    EXPECT_EQ(real(GL_POINT_SIZE_MAX_ARB), 100000.0f);
+    EXPECT_EQ(real(GL_POINT_SIZE), baseSize) << "after the maximum was lowered";
+
+    // A resize keeps the context, with the maximum the last frame set: the
+    // first frame after it still starts from the driver's ceiling.
+    resizeVideo(kSize + 16, kSize);
+    renderFrame();
+    EXPECT_EQ(real(GL_POINT_SIZE), baseSize) << "after a resize";
+    resizeVideo(kSize, kSize);
+    renderFrame();
+    EXPECT_EQ(real(GL_POINT_SIZE), baseSize) << "after resizing back";
+
+    // A new context, with the maximum at its initial value again.
+    closeTestWindow();
+    ASSERT_TRUE(openTestWindow(kSize, kSize));
+    initGL();
+    reshape(kSize, kSize);
+    renderFrame();
+    EXPECT_EQ(real(GL_POINT_SIZE), baseSize) << "first frame of a new context";
+    renderFrame();
+    EXPECT_EQ(real(GL_POINT_SIZE), baseSize) << "second frame of a new context";
+}
+
+TEST_F(FrameRender, BaseSizeIsZeroWhenTheDriverReportsNoRange)
+{
+    renderFrame();
+    ASSERT_EQ(real(GL_POINT_SIZE), baseSize);
+
+    pointSizeRangesWithheld = true;
+    pointSizesAsked.clear();
+    renderFrame();
+    pointSizeRangesWithheld = false;
+    ASSERT_EQ(pointSizesAsked.size(), 1u);
+    EXPECT_EQ(pointSizesAsked[0], 0.0f);
+    // GL rejects a size of 0, and the size in force stays.
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
+    EXPECT_EQ(real(GL_POINT_SIZE), baseSize);
 }
 
 TEST_F(FrameRender, ParticleDrawStateAndWhatIsPutBack)
@@ -289,7 +367,7 @@ TEST_F(FrameRender, EmptyViewIsBlack)
     // The teapot 10 units behind the eye, every particle far behind too.
     placeCamera(Quaternion(1, 0, 0, 0), Vec3{0, 0, -10});
     clearView();
-    const Image image = frameWithBaseSize(64.0f);
+    const Image image = frame();
     long lit = 0;
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
@@ -299,30 +377,32 @@ TEST_F(FrameRender, EmptyViewIsBlack)
 
 TEST_F(FrameRender, ParticleLandsWhereTheCameraSeesIt)
 {
-    // In a square window the view at 20 units ahead is 10 units to either
-    // side, so 5 units off the line of sight is a quarter window off centre.
+    // In a square window the view at d units ahead is d / 2 units to
+    // either side, so d / 4 off the line of sight is a quarter window off
+    // centre. The sprite is 16 pixels wide there.
+    const double ahead = distanceForWidth(16);
     const double h = std::sqrt(0.5);
     struct Case {
         const char* name;
         Quaternion orientation;
         Vec3 eye;
-        Vec3 particle; // world
-        double x, y;   // expected window position
+        Vec3 offset; // world direction off the line of sight
+        double x, y; // expected window position
     };
     const Case cases[] = {
-        {"straight ahead", {1, 0, 0, 0}, {0, 0, -10}, {0, 0, -30}, 32, 32},
-        {"to the right", {1, 0, 0, 0}, {0, 0, -10}, {5, 0, -30}, 48, 32},
-        {"above", {1, 0, 0, 0}, {0, 0, -10}, {0, 5, -30}, 32, 48},
-        {"turned about y, straight ahead", {0, 0, 1, 0}, {0, 0, 10}, {0, 0, 30}, 32, 32},
-        {"turned about y, world +x is on the left", {0, 0, 1, 0}, {0, 0, 10}, {5, 0, 30}, 16, 32},
-        {"turned about z, world +y is on the right", {h, 0, 0, h}, {0, 0, -10}, {0, 5, -30}, 48, 32},
+        {"straight ahead", {1, 0, 0, 0}, {0, 0, -10}, {0, 0, 0}, 32, 32},
+        {"to the right", {1, 0, 0, 0}, {0, 0, -10}, {1, 0, 0}, 48, 32},
+        {"above", {1, 0, 0, 0}, {0, 0, -10}, {0, 1, 0}, 32, 48},
+        {"turned about y, straight ahead", {0, 0, 1, 0}, {0, 0, 10}, {0, 0, 0}, 32, 32},
+        {"turned about y, world +x is on the left", {0, 0, 1, 0}, {0, 0, 10}, {1, 0, 0}, 16, 32},
+        {"turned about z, world +y is on the right", {h, 0, 0, h}, {0, 0, -10}, {0, 1, 0}, 48, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         placeCamera(c.orientation, c.eye);
         clearView();
-        putParticle(0, c.particle, Rgb{1, 1, 1});
-        const Image image = frameWithBaseSize(64.0f);
+        putParticle(0, c.eye + viewDirection() * ahead + c.offset * (ahead / 4), Rgb{1, 1, 1});
+        const Image image = frame();
         const Centroid centre = centroid(image);
         ASSERT_GT(centre.total, 0);
         EXPECT_NEAR(centre.x, c.x, 0.5);
@@ -334,8 +414,8 @@ TEST_F(FrameRender, ParticleStraightAheadIsBrightestAtTheCentre)
 {
     placeCamera(Quaternion(1, 0, 0, 0), Vec3{0, 0, -10});
     clearView();
-    putParticle(0, Vec3{0, 0, -30}, Rgb{1, 1, 1});
-    const Image image = frameWithBaseSize(64.0f);
+    putParticle(0, Vec3{0, 0, -10 - distanceForWidth(64)}, Rgb{1, 1, 1});
+    const Image image = frame();
 
     int brightest = 0;
     for (int y = 0; y < kSize; ++y)
@@ -353,18 +433,16 @@ TEST_F(FrameRender, ParticleStraightAheadIsBrightestAtTheCentre)
 
 TEST_F(FrameRender, SpriteWidthIsTenTimesBaseOverDistance)
 {
-    // Base 64: 32 pixels at 20 units, 16 at 40, 64 (the whole window) at 10.
-    struct Case {
-        double distance;
-        int width;
-    };
-    const Case cases[] = {{20, 32}, {40, 16}, {80, 8}};
+    // Each doubling of the distance halves the sprite (with llvmpipe's base
+    // of 255: 32 pixels at 79.7 units, 16 at 159.4, 8 at 318.8).
+    const int widths[] = {32, 16, 8};
     placeCamera(Quaternion(1, 0, 0, 0), Vec3{0, 0, -10});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "distance " << c.distance);
+    for (const int width : widths) {
+        const double distance = distanceForWidth(width);
+        SCOPED_TRACE(::testing::Message() << "distance " << distance);
         clearView();
-        putParticle(0, Vec3{0, 0, -10 - c.distance}, Rgb{1, 1, 1});
-        const Image image = frameWithBaseSize(64.0f);
+        putParticle(0, Vec3{0, 0, -10 - distance}, Rgb{1, 1, 1});
+        const Image image = frame();
         // The lit span of the centre rows: the glow fades to nothing at the
         // sprite's rim, so it is a little narrower than the sprite.
         int first = kSize, last = -1;
@@ -374,25 +452,25 @@ TEST_F(FrameRender, SpriteWidthIsTenTimesBaseOverDistance)
                 last = std::max(last, x);
             }
         const int span = last - first + 1;
-        EXPECT_LE(span, c.width);
-        EXPECT_GE(span, c.width - c.width / 8 - 1);
+        EXPECT_LE(span, width);
+        EXPECT_GE(span, width - width / 8 - 1);
     }
 }
 
 TEST_F(FrameRender, ParticlesAtTheSamePlaceAddTheirLight)
 {
     placeCamera(Quaternion(1, 0, 0, 0), Vec3{0, 0, -10});
-    const Vec3 where{0, 0, -30};
+    const Vec3 where{0, 0, -10 - distanceForWidth(64)};
     const Rgb dim{0.25f, 0.2f, 0.3f};
 
     clearView();
     putParticle(0, where, dim);
-    const Image one = frameWithBaseSize(64.0f);
+    const Image one = frame();
 
     // The second one comes last in the array: order must not matter, and
     // neither may hide the other.
     putParticle(kParticleCount - 1, where, dim);
-    const Image two = frameWithBaseSize(64.0f);
+    const Image two = frame();
 
     int peak = 0;
     for (int y = 0; y < kSize; ++y)
@@ -419,11 +497,12 @@ TEST_F(FrameRender, ColourAboveOneShowsAsFullIntensity)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "colour " << c.over.r << ' ' << c.over.g << ' ' << c.over.b);
+        const Vec3 where{0, 0, -10 - distanceForWidth(64)};
         clearView();
-        putParticle(0, Vec3{0, 0, -30}, c.over);
-        const Image over = frameWithBaseSize(64.0f);
-        putParticle(0, Vec3{0, 0, -30}, c.clamped);
-        const Image clamped = frameWithBaseSize(64.0f);
+        putParticle(0, where, c.over);
+        const Image over = frame();
+        putParticle(0, where, c.clamped);
+        const Image clamped = frame();
         EXPECT_GT(centroid(clamped).total, 0);
         EXPECT_EQ(over.rgba, clamped.rgba);
     }
@@ -434,12 +513,13 @@ TEST_F(FrameRender, TeapotLinesAreDrawnOverNearerParticles)
     // The teapot 10 units ahead, 20 pixels wide in the middle of the window.
     placeCamera(Quaternion(1, 0, 0, 0), Vec3{0, 0, 10});
     clearView();
-    const Image teapot = frameWithBaseSize(64.0f);
+    const Image teapot = frame();
 
-    // A dim grey sprite 5 units ahead, 128 pixels wide: it covers the whole
-    // window, in front of the teapot.
+    // A dim grey sprite 5 units ahead, in front of the teapot: at least 128
+    // pixels wide there, so that it covers the whole window.
+    ASSERT_GE(10.0 * baseSize / 5.0, 128.0);
     putParticle(0, Vec3{0, 0, 5}, Rgb{0.3f, 0.3f, 0.3f});
-    const Image both = frameWithBaseSize(64.0f);
+    const Image both = frame();
 
     int linePixels = 0, coveredElsewhere = 0, elsewhere = 0;
     for (int y = 0; y < kSize; ++y)
