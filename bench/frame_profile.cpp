@@ -116,23 +116,20 @@ void printRow(const char* label, const OwnWork& own, const GlTime& gl)
                 gl.teapot / 1000.0, gl.frame() / 1000.0, 100.0 * own.total() / whole);
 }
 
-void profileSize(const char* firstLabel, int width, int height, int laterFrames, const OwnWork& own)
+// The GL time of a scene's frame at the window's size: the mean of a few
+// frames after one that warms the driver up.
+void profileScene(const char* scene, int frames, const OwnWork& own)
 {
-    char label[64];
-    std::snprintf(label, sizeof label, "%d x %d, %s", width, height, firstLabel);
-    // A fresh context's first frame draws with GL's initial maximum point
-    // size; later frames with the maximum the frame before set. A resize
-    // keeps the context, so its first frame is already a later one.
-    const GlTime first = measureGlFrame();
-    printRow(label, own, first);
-    GlTime later{0.0, 0.0};
-    for (int i = 0; i < laterFrames; ++i) {
+    measureGlFrame();
+    GlTime mean{0.0, 0.0};
+    for (int i = 0; i < frames; ++i) {
         const GlTime t = measureGlFrame();
-        later.particles += t.particles / laterFrames;
-        later.teapot += t.teapot / laterFrames;
+        mean.particles += t.particles / frames;
+        mean.teapot += t.teapot / frames;
     }
-    std::snprintf(label, sizeof label, "%d x %d, later frame", width, height);
-    printRow(label, own, later);
+    char label[64];
+    std::snprintf(label, sizeof label, "%d x %d, %s", screenSurface->w, screenSurface->h, scene);
+    printRow(label, own, mean);
 }
 
 // The same work in blocks over a long run: the last block must cost what
@@ -165,8 +162,6 @@ Scene saveScene()
                  spinRates, cameraOrientation};
 }
 
-// Every size is drawn from the same scene: the seeded field seen from the
-// start pose, as a user first sees it.
 void restoreScene(const Scene& scene)
 {
     std::copy(scene.field.begin(), scene.field.end(), particles);
@@ -174,6 +169,20 @@ void restoreScene(const Scene& scene)
     cameraVelocity = scene.velocity;
     spinRates = scene.spin;
     cameraOrientation = scene.orientation;
+}
+
+// The view after flying backward out of the cloud: the field run for 400 s
+// of frames at the largest step, onto the attractor, and the start pose
+// moved 700 units back along the camera's own z axis.
+Scene sceneFromOutside(const Scene& start)
+{
+    Scene scene = start;
+    for (int i = 0; i < 4000; ++i)
+        advanceParticles(scene.field.data(), scene.field.size(), 0.1);
+    scene.orientation *= 1.0 / norm(scene.orientation);
+    const Mat3 r = rotationMatrix(scene.orientation);
+    scene.position = scene.position + Vec3{r.m[2], r.m[5], r.m[8]} * 700.0;
+    return scene;
 }
 
 } // namespace
@@ -193,13 +202,22 @@ int main(int, char**)
                 "us", "ms", "ms", "ms", "");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
 
+    // Every size draws the same two scenes: the seeded field from the start
+    // pose, inside the cloud, as a user first sees it, and the attractor
+    // from 700 units out.
     const Scene start = saveScene();
+    const Scene outside = sceneFromOutside(start);
     const OwnWork own = measureOwnWork(31);
+    const int sizes[][2] = {{screenSurface->w, screenSurface->h}, {400, 250}};
+    for (const auto& size : sizes) {
+        if (size[0] != screenSurface->w || size[1] != screenSurface->h)
+            resizeVideo(size[0], size[1]);
+        restoreScene(start);
+        profileScene("start pose", 3, own);
+        restoreScene(outside);
+        profileScene("700 units out", 3, own);
+    }
     restoreScene(start);
-    profileSize("first frame", screenSurface->w, screenSurface->h, 3, own);
-    resizeVideo(400, 250);
-    restoreScene(start);
-    profileSize("after resize", screenSurface->w, screenSurface->h, 3, own);
 
     profileLongRun(10, 2000);
     deleteGlowTexture();
