@@ -7,11 +7,11 @@
 # started is decided here, in start_program.
 #
 # A wait for the program is bounded by the program's own work, not by the
-# clock (see start_work_bound): a frame of the start pose's 255-pixel
-# sprites over a window of 255 x 255 pixels or more costs about 2 s of
-# processor time on an idle machine and on a busy one alike, but beside
-# other busy processes it arrives many times later. A limit on the clock
-# would blame the program for the machine.
+# clock (see start_work_bound): a frame from the start pose, inside the
+# cloud where near sprites are hundreds of pixels wide, costs about a
+# second of processor time on an idle machine and on a busy one alike,
+# but beside other busy processes it arrives many times later. A limit on
+# the clock would blame the program for the machine.
 #
 # The caller sets PROGRAM (a path, or a name on the PATH) and may set
 # PROGRAM_STDOUT and PROGRAM_STDERR, both or neither (files for the
