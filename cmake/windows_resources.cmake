@@ -1,4 +1,4 @@
-# The Windows program's own resources,
+# The Windows program's own resources and the setup program's settings,
 # included by the top CMakeLists.txt after packaging/install.cmake (which
 # reads LICENSE into licence_holders).
 #
@@ -8,6 +8,9 @@
 #   packaging/windows/lorenz-flight.rc    icon, version information and
 #                                         application manifest, linked into
 #                                         lorenz-flight.exe
+#   packaging/windows/product.nsh         name, version, publisher and
+#                                         copyright for the setup program
+#                                         (scripts/windows-setup.sh)
 #
 # Every file is the same bytes on every build of a commit: rsvg-convert and
 # icotool write no time, and windres writes a resource directory without a
@@ -59,3 +62,6 @@ target_sources(lorenz-flight PRIVATE ${windows_dir}/lorenz-flight.rc)
 # dependency.
 set_source_files_properties(${windows_dir}/lorenz-flight.rc PROPERTIES
   OBJECT_DEPENDS "${LORENZ_WINDOWS_ICON};${LORENZ_WINDOWS_MANIFEST}")
+
+# What the setup program says about itself and the program.
+configure_file(${windows_source_dir}/product.nsh.in ${windows_dir}/product.nsh @ONLY)
