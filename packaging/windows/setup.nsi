@@ -6,7 +6,9 @@
 ;
 ;   setup.exe                  pages: licence, for whom, folder, finish
 ;   setup.exe /S               silent, for everyone when run as an
-;                              administrator, else for the user
+;                              administrator (unless an earlier version
+;                              was installed for the user alone), else
+;                              for the user
 ;   setup.exe /S /CurrentUser  silent, for the user alone
 ;   setup.exe /S /AllUsers     silent, for everyone (needs an administrator)
 ;   /D=FOLDER                  another folder (last on the line)
