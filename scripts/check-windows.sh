@@ -33,6 +33,8 @@ source scripts/packages.sh
 wanted=("${WINDOWS_BUILD_PACKAGES[@]}" wine wine64 g++ libx11-dev
         xvfb xauth xdotool x11-utils imagemagick libgl1 libgl1-mesa-dri
         libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
+# The installer test reads the Start-menu shortcut and the program's manifest.
+wanted+=(liblnk-utils libxml2-utils)
 ensure_packages "${wanted[@]}" || { verdict "FAILED: packages missing"; exit 1; }
 
 # ---- build ----
@@ -88,4 +90,11 @@ zip_work=$out/zip-run
 prefixes+=("$zip_work/prefix")
 timeout -k 10 600 bash tests/windows/zip_run.sh "$dist/$name.zip" "$zip_work" || die "the program from the zip did not run"
 
-verdict "OK: the build, ${result:-the tests} under wine, dist/$name.zip runs"
+# ---- the setup program as Windows users meet it ----
+
+echo "== the setup program, in a fresh wine prefix"
+prefixes+=("$out/setup-run/prefix")
+timeout -k 10 1200 bash tests/windows/setup_run.sh "$dist/$name-setup.exe" "$out" "$out/setup-run" ||
+  die "the setup program did not install, upgrade and uninstall cleanly"
+
+verdict "OK: the build, ${result:-the tests} under wine, dist/$name.zip runs, dist/$name-setup.exe installs and uninstalls"

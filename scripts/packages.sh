@@ -76,3 +76,6 @@ ensure_packages() {
 WINDOWS_BUILD_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64-posix googletest dpkg-dev file zip unzip git)
 AARCH64_BUILD_PACKAGES=(cmake make pkg-config g++-aarch64-linux-gnu dpkg-dev file
                         libsdl1.2-compat-dev:arm64 libglu1-mesa-dev:arm64 libgl-dev:arm64)
+# The Windows setup program and the program's icon: makensis, and the
+# SVG drawn at each icon size and packed into one .ico.
+WINDOWS_BUILD_PACKAGES+=(nsis icoutils librsvg2-bin)

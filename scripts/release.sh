@@ -6,6 +6,7 @@
 #   dist/lorenz-flight_<version>_amd64.deb     Debian package, x86-64
 #   dist/lorenz-flight_<version>_arm64.deb     Debian package, 64-bit Arm
 #   dist/lorenz-flight-<version>-win64.zip     the program for 64-bit Windows
+#   dist/lorenz-flight-<version>-win64-setup.exe  its setup program (from the same files)
 #   dist/sdl/                                  the sources of the SDL.dll in the zip
 #   dist/lorenz-flight-<version>.tar.gz        the tracked files of the commit
 #   dist/SHA256SUMS                            the checksums of all of the above

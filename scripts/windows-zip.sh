@@ -84,3 +84,5 @@ rm -f "$dist/$name.zip"
 rm -rf "$dist/$name-sdl-source"
 cp -r "$out/deps/sdl-dist" "$dist/$name-sdl-source"
 echo "Wrote $dist/$name.zip and $dist/$name-sdl-source/"
+# The setup program, from the same staged files (scripts/windows-setup.sh).
+"$root/scripts/windows-setup.sh" "$out" "$dist" || die "the setup program could not be built"
