@@ -60,7 +60,7 @@ void profilePose(const char* pose, int frames)
         shaded.push_back(frameMilliseconds(shader::renderFrame));
     }
     const double f = median(fixed), s = median(shaded);
-    std::printf("| %-34s | %10.1f | %10.1f | %5.2f |\n", pose, f, s, s / f);
+    std::printf("| %-36s | %10.1f | %10.1f | %5.2f |\n", pose, f, s, s / f);
     std::fflush(stdout);
 }
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 
     std::printf("GL renderer: %s, window %d x %d, median of %d frames each\n\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), screenSurface->w, screenSurface->h, frames);
-    std::printf("| %-34s | %10s | %10s | %5s |\n", "pose", "fixed, ms", "shader, ms", "ratio");
+    std::printf("| %-36s | %10s | %10s | %5s |\n", "pose", "fixed, ms", "shader, ms", "ratio");
     std::printf("|---|---|---|---|\n");
 
     const Vec3 startPosition = cameraPosition;
