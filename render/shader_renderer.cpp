@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace shader {
 
@@ -296,8 +297,10 @@ void setUpContext()
 
     makeGlowTexture();
     makeBuffers();
+    // Out of memory ends the program as the fixed-function renderer's
+    // failed image allocation does: status 3, no message.
     if (glGetError() == GL_OUT_OF_MEMORY)
-        quitWithMessage("Not enough memory for GL's textures and buffers! Exiting.", kExitNoMemory);
+        std::exit(kExitNoMemory);
 }
 
 void releaseContext()

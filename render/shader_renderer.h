@@ -16,7 +16,8 @@ namespace shader {
 // uploads the glow texture with its mipmap levels and the teapot's mesh, and
 // makes the particle buffer. Ends the process with a message and status 2
 // when the context has no shaders or a shader does not compile or link,
-// and with status 3 when GL runs out of memory for its objects.
+// and with status 3 (silently, as the fixed-function renderer) when GL runs
+// out of memory for its objects.
 void setUpContext();
 
 // Deletes what setUpContext made, while its context is current.
