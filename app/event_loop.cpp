@@ -3,7 +3,7 @@
 
 #include "app/input.h"
 #include "app/video.h"
-#include "render/frame_render.h"
+#include "render/renderer.h"
 #include "timing/frame_stats.h"
 
 #include <SDL.h>
@@ -39,7 +39,7 @@ bool drainEvents()
 
 void runFrame()
 {
-    renderFrame();
+    renderer::drawFrame();
     handleControls();
     SDL_GL_SwapBuffers();
     updateFrameStats();

@@ -3,7 +3,7 @@
 
 #include "app/event_loop.h"
 #include "app/video.h"
-#include "render/gl_setup.h"
+#include "render/renderer.h"
 #include "timing/clock.h"
 
 #include <SDL.h>
@@ -17,7 +17,7 @@ int runProgram()
     initVideo();
     clockCalibrate();
     runEventLoop();
-    deleteGlowTexture();
+    renderer::releaseContext();
     SDL_Quit();
     return 0;
 }

@@ -1,7 +1,6 @@
-// Viewport and frustum, fitted to the window's diagonal.
+// The window size and the frustum's extents, fitted to the window's
+// diagonal.
 #include "app/projection.h"
-
-#include <GL/gl.h>
 
 #include <cmath>
 
@@ -18,18 +17,4 @@ FrustumExtents frustumExtents(int width, int height)
     const double diagonal = std::sqrt(static_cast<double>(width * width + height * height));
     return FrustumExtents{static_cast<float>(width / diagonal * nearPlane * sine),
                           static_cast<float>(height / diagonal * nearPlane * sine)};
-}
-
-void reshape(int width, int height)
-{
-    screenWidth = width;
-    screenHeight = height;
-    if (width > 0 && height > 0) {
-        glViewport(0, 0, width, height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        const FrustumExtents e = frustumExtents(width, height);
-        glFrustum(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, nearPlane, farPlane);
-    }
-    glMatrixMode(GL_MODELVIEW);
 }

@@ -25,8 +25,9 @@ struct FrustumExtents {
 // must be positive.
 FrustumExtents frustumExtents(int width, int height);
 
-// Records the size and fits the viewport and the projection to it. A zero
-// width or height has no sensible frustum (a zero diagonal, or a degenerate
-// one that GL rejects), so for it the viewport and projection stay as they
-// were. Leaves the modelview matrix current.
+// Records the size and has the renderer fit the viewport and the
+// projection to it (renderer::fitProjection). A zero width or height has no
+// sensible frustum (a zero diagonal, or a degenerate one that GL rejects),
+// so for it the viewport and projection stay as they were. Leaves the
+// modelview matrix current.
 void reshape(int width, int height);

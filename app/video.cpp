@@ -2,7 +2,7 @@
 #include "app/video.h"
 
 #include "app/projection.h"
-#include "render/gl_setup.h"
+#include "render/renderer.h"
 #include "sim/particle_field.h"
 
 #include <cstdlib>
@@ -27,17 +27,17 @@ void initVideo()
     if (!screenSurface)
         quitWithMessage("Can't set video mode! Exiting.", kExitFatal);
     SDL_WM_SetCaption("SDL window", "sdl window");
-    initGL();
+    renderer::setUpContext();
     reshape(screenSurface->w, screenSurface->h);
     initParticles();
 }
 
 void resizeVideo(int width, int height)
 {
-    deleteGlowTexture();
+    renderer::releaseContext();
     screenSurface = SDL_SetVideoMode(width, height, kBitsPerPixel, kVideoFlags);
     if (!screenSurface)
         quitWithMessage("Can't set video mode after resizing ! Exiting.", kExitFatal);
-    initGL();
+    renderer::setUpContext();
     reshape(screenSurface->w, screenSurface->h);
 }

@@ -8,6 +8,7 @@
 #include "app/video.h"
 #include "render/frame_render.h"
 #include "render/gl_setup.h"
+#include "render/renderer.h"
 #include "render/teapot.h"
 #include "render/teapot_tables.h"
 #include "render/view_matrix.h"
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+using namespace fixed_function;
 
 namespace {
 
@@ -220,7 +223,7 @@ int main(int, char**)
     restoreScene(start);
 
     profileLongRun(10, 2000);
-    deleteGlowTexture();
+    renderer::releaseContext();
     SDL_Quit();
     return 0;
 }

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-const GLfloat pointAttenuation[3] = {0.0f, 0.0f, 0.01f};
+namespace fixed_function {
 
 void renderFrame()
 {
@@ -90,3 +90,5 @@ void disablePointSprites()
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 }
+
+} // namespace fixed_function

@@ -1,19 +1,14 @@
-// Draws one frame: the particles as additive, distance-attenuated point
-// sprites carrying the glow texture, then the teapot, from the camera.
+// Draws one frame with fixed-function GL: the particles as additive,
+// distance-attenuated point sprites carrying the glow texture, then the
+// teapot, from the camera.
 // Entry point: renderFrame, once per pass of the event loop.
 #pragma once
 
+#include "render/sprite_size.h"
+
 #include <GL/gl.h>
 
-// Coefficients (constant, linear, quadratic) of the point-size attenuation:
-// a sprite d world units away is 10 * base / d pixels wide, base being GL's
-// own largest point size (largestPointSize).
-extern const GLfloat pointAttenuation[3];
-
-constexpr float kParticleScale = 10.0f;        // particle space to world
-constexpr float kPointFadeThreshold = 1.0f;
-constexpr float kPointSizeMin = 1.0f;
-constexpr float kPointSizeMax = 100000.0f;
+namespace fixed_function {
 
 void renderFrame();
 void drawScene();
@@ -28,3 +23,5 @@ GLfloat largestPointSize();
 // sprites, texturing and blending off, depth test and depth writes on.
 void enablePointSprites();
 void disablePointSprites();
+
+} // namespace fixed_function

@@ -1,6 +1,8 @@
-// GL capability check, point-parameter entry points and the glow texture.
+// GL capability check, point-parameter entry points, the glow texture and
+// the projection.
 #include "render/gl_setup.h"
 
+#include "app/projection.h"
 #include "app/video.h"
 #include "render/glow_image.h"
 
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+namespace fixed_function {
 
 GLuint glowTexture = 0;
 
@@ -60,3 +64,17 @@ void deleteGlowTexture()
 {
     glDeleteTextures(1, &glowTexture);
 }
+
+void fitProjection(int width, int height)
+{
+    if (width > 0 && height > 0) {
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        const FrustumExtents e = frustumExtents(width, height);
+        glFrustum(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, nearPlane, farPlane);
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
+} // namespace fixed_function

@@ -1,12 +1,16 @@
-// Prepares a new GL context: the point-parameter check, their entry points
-// and the glow texture. Entry points: initGL after every new video mode,
-// deleteGlowTexture before every mode change and at exit.
+// Prepares a new GL context for the fixed-function renderer: the
+// point-parameter check, their entry points, the glow texture, and the
+// projection. Entry points: initGL after every new video mode,
+// deleteGlowTexture before every mode change and at exit, fitProjection
+// for every window size.
 #pragma once
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <cstddef>
+
+namespace fixed_function {
 
 // The glow texture's name; 0 until the first initGL, and it keeps its last
 // value after deleteGlowTexture.
@@ -40,3 +44,10 @@ void initGL();
 // Releases the glow texture while its context is current; glowTexture keeps
 // its value. A name of 0, left by a failed texture build, is ignored by GL.
 void deleteGlowTexture();
+
+// The viewport and glFrustum projection for a window of width x height
+// pixels, fitted to its diagonal (frustumExtents); a zero width or height
+// keeps both as they were. Leaves the modelview matrix current.
+void fitProjection(int width, int height);
+
+} // namespace fixed_function

@@ -43,3 +43,24 @@ void makeGlowImage(uint8_t* rgba)
         }
     }
 }
+
+void halveImage(const uint8_t* rgba, int size, uint8_t* half)
+{
+    const int h = size / 2;
+    const std::size_t row = std::size_t(size) * 4;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < h; ++x) {
+            const uint8_t* a = rgba + 2 * y * row + 8 * x;
+            const uint8_t* b = a + row;
+            uint8_t* out = half + 4 * (std::size_t(h) * y + x);
+            for (int c = 0; c < 4; ++c)
+                out[c] = static_cast<uint8_t>((a[c] + a[4 + c] + b[c] + b[4 + c] + 2) / 4);
+        }
+}
+
+void makeGlowMipmaps(uint8_t* levels)
+{
+    makeGlowImage(levels);
+    for (int level = 1; level < kGlowLevelCount; ++level)
+        halveImage(levels + glowLevelOffset(level - 1), glowLevelSize(level - 1), levels + glowLevelOffset(level));
+}

@@ -4,15 +4,9 @@
 
 #include "render/teapot_tables.h"
 
-namespace {
+namespace fixed_function {
 
-void storePoint(float* net, int r, int k, const float* point, float sx, float sy)
-{
-    float* p = net + 12 * r + 3 * k;
-    p[0] = sx * point[0];
-    p[1] = sy * point[1];
-    p[2] = point[2];
-}
+namespace {
 
 // GL's attribute stack keeps the evaluator enables and the grid but not the
 // maps themselves, so the two maps the pot loads are saved before the draw
@@ -50,25 +44,6 @@ void restoreMap(const SavedMap& map)
 }
 
 } // namespace
-
-void buildPatchNets(int patch, PatchNets& out)
-{
-    const int* indices = teapotPatches[patch];
-    const bool revolution = patch < kTeapotRevolutionPatches;
-    out.count = revolution ? 4 : 2;
-    for (int r = 0; r < 4; ++r) {
-        for (int k = 0; k < 4; ++k) {
-            const float* a = teapotPoints[indices[4 * r + k]];
-            const float* b = teapotPoints[indices[4 * r + 3 - k]];
-            storePoint(out.nets[0], r, k, a, 1.0f, 1.0f);
-            storePoint(out.nets[1], r, k, b, 1.0f, -1.0f);
-            if (revolution) {
-                storePoint(out.nets[2], r, k, b, -1.0f, 1.0f);
-                storePoint(out.nets[3], r, k, a, -1.0f, -1.0f);
-            }
-        }
-    }
-}
 
 void drawTeapotMesh(int grid, double scale, GLenum mode)
 {
@@ -109,3 +84,5 @@ void drawTeapot(double scale)
 {
     drawTeapotMesh(10, scale, GL_LINE);
 }
+
+} // namespace fixed_function

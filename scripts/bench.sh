@@ -17,6 +17,8 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
 fi
 
 build/bench/frame_profile
+echo
+build/bench/renderer_frames
 for bench in build/bench/*_bench; do
   [ -x "$bench" ] || continue
   echo

@@ -3,8 +3,7 @@
 // not a white wall of sprites at the driver's largest size.
 #include "app/projection.h"
 #include "app/video.h"
-#include "render/frame_render.h"
-#include "render/gl_setup.h"
+#include "render/renderer.h"
 #include "sim/camera_flight.h"
 #include "sim/particle_field.h"
 #include "tests/gl_test_window.h"
@@ -82,7 +81,7 @@ TEST(AttractorPicture, FromOutsideTheCloudParticlesAreSeparateSpots)
     ASSERT_TRUE(openTestWindow(kWidth, kHeight)) << "no GL window: is DISPLAY set?";
     ASSERT_EQ(screenSurface->w, kWidth);
     ASSERT_EQ(screenSurface->h, kHeight);
-    initGL();
+    renderer::setUpContext();
     reshape(kWidth, kHeight);
 
     initParticles();
@@ -100,8 +99,8 @@ TEST(AttractorPicture, FromOutsideTheCloudParticlesAreSeparateSpots)
 
     // The second frame of the context: the first one's base size holds no
     // matter how later frames choose theirs.
-    renderFrame();
-    renderFrame();
+    renderer::drawFrame();
+    renderer::drawFrame();
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const PictureMeasure m = measure(readPixels(kWidth, kHeight));
     std::printf("%d spots, %.2f %% of the window lit, %.2f %% saturated\n", m.spots, 100.0 * m.litShare,

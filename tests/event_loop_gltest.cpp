@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using namespace fixed_function;
+
 namespace {
 
 std::vector<std::string> calls;

@@ -18,18 +18,43 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
+#include <string>
 #include <vector>
+
+using namespace fixed_function;
 
 // The point-size ranges can be withheld, as from a driver that reports
 // nothing, and every size a frame hands to glPointSize is recorded.
+// While callsRecorded is set, the state calls of the particle draw are
+// recorded too, in order, each as its name and arguments.
 namespace {
 bool pointSizeRangesWithheld = false;
 std::vector<GLfloat> pointSizesAsked;
+bool callsRecorded = false;
+std::vector<std::string> calls;
+
+template <typename... Args>
+std::string callText(const char* name, Args... args)
+{
+    std::ostringstream text;
+    text << name;
+    ((text << ' ' << args), ...);
+    return text.str();
+}
+
+template <typename... Args>
+void record(const char* name, Args... args)
+{
+    if (callsRecorded)
+        calls.push_back(callText(name, args...));
+}
 } // namespace
 
 void GL_STAND_IN(glGetFloatv)(GLenum name, GLfloat* values)
 {
     static const auto real = realFunction<void (*)(GLenum, GLfloat*)>("opengl32.dll", "glGetFloatv");
+    record("glGetFloatv", name);
     if (pointSizeRangesWithheld && (name == GL_ALIASED_POINT_SIZE_RANGE || name == GL_SMOOTH_POINT_SIZE_RANGE))
         return;
     real(name, values);
@@ -40,9 +65,77 @@ void GL_STAND_IN(glPointSize)(GLfloat size)
 {
     static const auto real = realFunction<void (*)(GLfloat)>("opengl32.dll", "glPointSize");
     pointSizesAsked.push_back(size);
+    record("glPointSize", size);
     real(size);
 }
 GL_STAND_IN_IMPORT(glPointSize)
+
+void GL_STAND_IN(glEnable)(GLenum cap)
+{
+    static const auto real = realFunction<void (*)(GLenum)>("opengl32.dll", "glEnable");
+    record("glEnable", cap);
+    real(cap);
+}
+GL_STAND_IN_IMPORT(glEnable)
+
+void GL_STAND_IN(glDisable)(GLenum cap)
+{
+    static const auto real = realFunction<void (*)(GLenum)>("opengl32.dll", "glDisable");
+    record("glDisable", cap);
+    real(cap);
+}
+GL_STAND_IN_IMPORT(glDisable)
+
+void GL_STAND_IN(glBindTexture)(GLenum target, GLuint texture)
+{
+    static const auto real = realFunction<void (*)(GLenum, GLuint)>("opengl32.dll", "glBindTexture");
+    record("glBindTexture", target, texture);
+    real(target, texture);
+}
+GL_STAND_IN_IMPORT(glBindTexture)
+
+void GL_STAND_IN(glDepthMask)(GLboolean flag)
+{
+    static const auto real = realFunction<void (*)(GLboolean)>("opengl32.dll", "glDepthMask");
+    record("glDepthMask", int(flag));
+    real(flag);
+}
+GL_STAND_IN_IMPORT(glDepthMask)
+
+void GL_STAND_IN(glBlendFunc)(GLenum source, GLenum destination)
+{
+    static const auto real = realFunction<void (*)(GLenum, GLenum)>("opengl32.dll", "glBlendFunc");
+    record("glBlendFunc", source, destination);
+    real(source, destination);
+}
+GL_STAND_IN_IMPORT(glBlendFunc)
+
+void GL_STAND_IN(glTexEnvf)(GLenum target, GLenum name, GLfloat value)
+{
+    static const auto real = realFunction<void (*)(GLenum, GLenum, GLfloat)>("opengl32.dll", "glTexEnvf");
+    record("glTexEnvf", target, name, value);
+    real(target, name, value);
+}
+GL_STAND_IN_IMPORT(glTexEnvf)
+
+// The extension's entry points are the program's own pointers: the test
+// aims them at recorders that pass each call on.
+namespace {
+PFNGLPOINTPARAMETERFARBPROC realPointParameterf = nullptr;
+PFNGLPOINTPARAMETERFVARBPROC realPointParameterfv = nullptr;
+
+void APIENTRY recordPointParameterf(GLenum name, GLfloat value)
+{
+    record("glPointParameterfARB", name, value);
+    realPointParameterf(name, value);
+}
+
+void APIENTRY recordPointParameterfv(GLenum name, const GLfloat* values)
+{
+    record("glPointParameterfvARB", name, values[0], values[1], values[2]);
+    realPointParameterfv(name, values);
+}
+} // namespace
 
 namespace {
 
@@ -358,6 +451,45 @@ TEST_F(FrameRender, ParticleDrawStateAndWhatIsPutBack)
     EXPECT_EQ(depthWrites, GL_TRUE);
     EXPECT_EQ(integer(GL_BLEND_SRC), GL_ONE);
     EXPECT_EQ(static_cast<GLuint>(integer(GL_TEXTURE_BINDING_2D)), glowTexture);
+}
+
+// The particle draw's state, call by call, in the order GL gets it.
+TEST_F(FrameRender, PointSpriteCallsInOrder)
+{
+    realPointParameterf = ext::glPointParameterfARB;
+    realPointParameterfv = ext::glPointParameterfvARB;
+    ext::glPointParameterfARB = recordPointParameterf;
+    ext::glPointParameterfvARB = recordPointParameterfv;
+    calls.clear();
+    callsRecorded = true;
+    enablePointSprites();
+    callsRecorded = false;
+    ext::glPointParameterfARB = realPointParameterf;
+    ext::glPointParameterfvARB = realPointParameterfv;
+    disablePointSprites();
+
+    const std::vector<std::string> expected = {
+        callText("glEnable", GL_TEXTURE_2D),
+        callText("glBindTexture", GL_TEXTURE_2D, glowTexture),
+        callText("glEnable", GL_BLEND),
+        callText("glDisable", GL_DEPTH_TEST),
+        callText("glDisable", GL_ALPHA_TEST),
+        callText("glDepthMask", GL_FALSE),
+        callText("glBlendFunc", GL_ONE, GL_ONE),
+        callText("glPointParameterfvARB", GL_POINT_DISTANCE_ATTENUATION_ARB, 0.0f, 0.0f, 0.01f),
+        // The base size: the top of both point-size ranges.
+        callText("glGetFloatv", GL_ALIASED_POINT_SIZE_RANGE),
+        callText("glGetFloatv", GL_SMOOTH_POINT_SIZE_RANGE),
+        callText("glPointSize", baseSize),
+        callText("glPointParameterfARB", GL_POINT_FADE_THRESHOLD_SIZE_ARB, 1.0f),
+        callText("glPointParameterfARB", GL_POINT_SIZE_MIN_ARB, 1.0f),
+        callText("glPointParameterfARB", GL_POINT_SIZE_MAX_ARB, 100000.0f),
+        callText("glTexEnvf", GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, 1.0f),
+        callText("glEnable", GL_POINT_SPRITE_ARB),
+    };
+    ASSERT_EQ(calls.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(calls[i], expected[i]) << "call " << i + 1;
 }
 
 // ---------------------------------------------------------------- pixels

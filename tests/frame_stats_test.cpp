@@ -213,25 +213,4 @@ TEST_F(FrameStatsTest, LaterRefreshesReuseTheStream)
               "Program info : average fps=4\t; maximal fps=4\t; minimal fps=4;");
 }
 
-// The per-frame entry point reads the clock once and records that reading.
-TEST_F(FrameStatsTest, UpdateReadsTheClockOnce)
-{
-    clockStartTick = 0;
-    clockStartCycles = 0;
-    clockEndTick = 0;
-    cyclesPerSecond = 0.0;
-    fakeplatform::scriptTicks({1000, 1001, 1600, 1601});
-    fakeplatform::scriptCycles({0, 1'200'000'000, 1'500'000'000});
-    clockStart();
-    clockCalibrate(); // 600 ticks: 2e9 cycles a second
-    const int cycleReads = fakeplatform::cycleReads();
-
-    updateFrameStats();
-    EXPECT_EQ(fakeplatform::cycleReads(), cycleReads + 1);
-    EXPECT_EQ(previousFrameTime, 0.75);
-    EXPECT_EQ(lastCaptionTime, 0.75);
-    EXPECT_EQ(frameDt, static_cast<double>(0.1f));
-    EXPECT_TRUE(fakeplatform::sleeps().empty());
-}
-
 } // namespace

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+using namespace fixed_function;
+
 namespace {
 
 constexpr int kWindowSize = 32;
@@ -311,6 +313,27 @@ TEST(GlSetupWithoutExtensionDeathTest, EndsWithStatusTwoBeforeAnyLookup)
         ::testing::ExitedWithCode(2),
         // Mesa adds a warning line of its own about the override.
         ::testing::MakeMatcher(new LastLine("No GL_ARB_point_parameters extension ! Exiting.\n")));
+}
+
+TEST(PointParameterCheck, SubstringRule)
+{
+    const struct {
+        const char* extensions;
+        bool present;
+    } cases[] = {
+        {"GL_ARB_point_parameters", true},
+        {"GL_ARB_multitexture GL_ARB_point_parameters GL_ARB_point_sprite", true},
+        // Only the beginning of a longer name: still counts.
+        {"GL_ARB_multitexture GL_ARB_point_parameters_extra", true},
+        {"GL_ARB_point_sprite GL_EXT_point_parameters", false},
+        {"GL_ARB_point_parameter", false},
+        {"gl_arb_point_parameters", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hasPointParameters(c.extensions), c.present)
+            << (c.extensions ? c.extensions : "(null)");
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-// The glow image byte for byte, and the extension-string check, without GL.
-#include "render/gl_setup.h"
+// The glow image byte for byte and its mipmap levels, without GL.
 #include "render/glow_image.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -135,25 +135,58 @@ TEST_F(GlowImage, DarkOnAndOutsideTheInscribedCircle)
         }
 }
 
-TEST(PointParameterCheck, SubstringRule)
+TEST(GlowMipmaps, HalvingRoundsTheMeanOfEachBlockToNearest)
 {
     const struct {
-        const char* extensions;
-        bool present;
+        uint8_t block[4];
+        int mean;
     } cases[] = {
-        {"GL_ARB_point_parameters", true},
-        {"GL_ARB_multitexture GL_ARB_point_parameters GL_ARB_point_sprite", true},
-        // Only the beginning of a longer name: still counts.
-        {"GL_ARB_multitexture GL_ARB_point_parameters_extra", true},
-        {"GL_ARB_point_sprite GL_EXT_point_parameters", false},
-        {"GL_ARB_point_parameter", false},
-        {"gl_arb_point_parameters", false},
-        {"", false},
-        {nullptr, false},
+        {{0, 0, 0, 1}, 0},         // 0.25
+        {{0, 0, 1, 1}, 1},         // 0.5 rounds up
+        {{0, 1, 1, 1}, 1},         // 0.75
+        {{10, 20, 30, 41}, 25},    // 25.25
+        {{255, 255, 255, 254}, 255},
+        {{254, 254, 0, 0}, 127},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(hasPointParameters(c.extensions), c.present)
-            << (c.extensions ? c.extensions : "(null)");
+    for (const auto& c : cases) {
+        // A 2 x 2 image whose four texels hold the block in every channel,
+        // but with each channel's block turned a quarter: the mean must not
+        // depend on which texel holds which value.
+        uint8_t image[16];
+        for (int t = 0; t < 4; ++t)
+            for (int ch = 0; ch < 4; ++ch)
+                image[4 * t + ch] = c.block[(t + ch) % 4];
+        uint8_t half[4] = {1, 2, 3, 4};
+        halveImage(image, 2, half);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_EQ(half[ch], c.mean) << "channel " << ch << " of " << int(c.block[0]) << ' ' << int(c.block[1])
+                                        << ' ' << int(c.block[2]) << ' ' << int(c.block[3]);
+    }
+}
+
+TEST(GlowMipmaps, ChainHasEveryLevelDownToOneTexel)
+{
+    EXPECT_EQ(kGlowLevelCount, 9);
+    EXPECT_EQ(glowLevelSize(kGlowLevelCount - 1), 1);
+    EXPECT_EQ(glowLevelOffset(1), kGlowImageBytes);
+    EXPECT_EQ(kGlowMipmapBytes, std::size_t(4) * (256 * 256 + 128 * 128 + 64 * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1));
+
+    std::vector<uint8_t> levels(kGlowMipmapBytes);
+    makeGlowMipmaps(levels.data());
+    std::vector<uint8_t> image(kGlowImageBytes);
+    makeGlowImage(image.data());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), levels.begin())) << "level 0 is the image itself";
+    // Level 1's corner texel is the mean of the image's four corner texels,
+    // all outside the circle; its centre ones are the bright core's.
+    const uint8_t* level1 = levels.data() + glowLevelOffset(1);
+    EXPECT_EQ(level1[0], 0);
+    EXPECT_GT(level1[4 * (128 * 64 + 64)], 200);
+    // Grey and opaque at every level.
+    for (std::size_t i = 0; i < kGlowMipmapBytes; i += 4) {
+        ASSERT_EQ(levels[i], levels[i + 1]) << "byte " << i;
+        ASSERT_EQ(levels[i], levels[i + 2]) << "byte " << i;
+        ASSERT_EQ(levels[i + 3], 255) << "byte " << i;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // what state the draw leaves behind, and where its lines show on screen.
 #include "app/video.h"
 #include "render/teapot.h"
+#include "tests/feedback_capture.h"
 #include "tests/gl_test_window.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +14,13 @@
 #include <cmath>
 #include <vector>
 
+using namespace fixed_function;
+
 namespace {
 
 constexpr int kWindowSize = 64;
 
-// Feedback viewport and projection: the projection shrinks the scene by 4
-// so that the whole pot fits the clip volume even at scale 2, and the
-// viewport is large so that window coordinates keep plenty of digits.
-constexpr double kShrink = 4.0;
-constexpr int kFeedbackViewport = 800;
-
-struct Vertex {
-    double x, y, z;
-    double s = 0, t = 0; // texture coordinates, when captured
-};
-
-struct Feedback {
-    int lines = 0; // GL_LINE_TOKEN and GL_LINE_RESET_TOKEN
-    int points = 0;
-    int polygons = 0;
-    std::vector<Vertex> vertices; // in the caller's coordinates
-};
+using Vertex = FeedbackVertex;
 
 class TeapotGL : public testing::Test {
 protected:
@@ -62,72 +49,12 @@ protected:
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 };
 
-// Maps a window coordinate of the feedback viewport back to the caller's
-// coordinates under the shrinking projection.
-Vertex fromWindow(const float* w)
-{
-    const double half = kFeedbackViewport / 2.0;
-    return {kShrink * (w[0] / half - 1.0), kShrink * (w[1] / half - 1.0), kShrink * (2.0 * w[2] - 1.0)};
-}
-
-// Catches what draw emits. With GL_3D a vertex is x, y, z; with
-// GL_3D_COLOR_TEXTURE it is followed by an RGBA colour and s, t, r, q.
+// Catches what draw emits, with vertices of type (GL_3D, or
+// GL_3D_COLOR_TEXTURE for the texture coordinates too).
 template <typename Draw>
 Feedback capture(Draw draw, GLenum type = GL_3D)
 {
-    const int floatsPerVertex = type == GL_3D ? 3 : 11;
-    static std::vector<GLfloat> buffer(1 << 20);
-    glViewport(0, 0, kFeedbackViewport, kFeedbackViewport);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glScaled(1.0 / kShrink, 1.0 / kShrink, 1.0 / kShrink);
-    glMatrixMode(GL_MODELVIEW);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), type, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    const GLint size = glRenderMode(GL_RENDER);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glViewport(0, 0, kWindowSize, kWindowSize);
-
-    Feedback out;
-    EXPECT_GE(size, 0) << "feedback buffer overflowed";
-    const float* f = buffer.data();
-    const float* end = f + std::max(size, 0);
-    auto takeVertices = [&](int n) {
-        for (int i = 0; i < n; ++i, f += floatsPerVertex) {
-            out.vertices.push_back(fromWindow(f));
-            if (type != GL_3D) {
-                out.vertices.back().s = f[7];
-                out.vertices.back().t = f[8];
-            }
-        }
-    };
-    while (f < end) {
-        const int token = static_cast<int>(*f++);
-        switch (token) {
-        case GL_LINE_RESET_TOKEN:
-        case GL_LINE_TOKEN:
-            ++out.lines;
-            takeVertices(2);
-            break;
-        case GL_POINT_TOKEN:
-            ++out.points;
-            takeVertices(1);
-            break;
-        case GL_POLYGON_TOKEN: {
-            ++out.polygons;
-            const int n = static_cast<int>(*f++);
-            takeVertices(n);
-            break;
-        }
-        default:
-            ADD_FAILURE() << "unexpected feedback token " << token;
-            return out;
-        }
-    }
-    return out;
+    return captureFeedback(draw, type, kWindowSize, kWindowSize);
 }
 
 double distance(const Vertex& a, const Vertex& b)

@@ -2,7 +2,7 @@
 // by the shape of their parts, and the control nets built from them: the
 // stored quarter or half of each part, and the mirrored copies that complete
 // the pot without gaps and with one winding.
-#include "render/teapot.h"
+#include "render/teapot_nets.h"
 #include "render/teapot_tables.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,6 @@
 // Frame time step, frame-rate statistics and the caption that shows them.
 #include "timing/frame_stats.h"
 
-#include "timing/clock.h"
-
-#include <SDL.h>
-
 #include <iomanip>
 #include <memory>
 
@@ -62,10 +58,4 @@ const char* recordFrameTime(double t)
     maxFrameDt = kMaxFrameDtStart;
     minFrameDt = kMinFrameDtStart;
     return caption;
-}
-
-void updateFrameStats()
-{
-    if (const char* caption = recordFrameTime(clockSeconds()))
-        SDL_WM_SetCaption(caption, caption);
 }

@@ -5,7 +5,7 @@
 // must not hide the program's own.
 #include "app/event_loop.h"
 #include "app/video.h"
-#include "render/gl_setup.h"
+#include "render/renderer.h"
 #include "timing/clock.h"
 
 #include <SDL.h>
@@ -30,7 +30,7 @@ int main(int, char**)
     for (int frame = 0; frame < 3; ++frame)
         runFrame();
     leakOwnBlock();
-    deleteGlowTexture();
+    renderer::releaseContext();
     SDL_Quit();
     return 0;
 }
