@@ -331,10 +331,14 @@ if grep -n -i -E '^[-+].*(lorenz|uninstall\.exe|~nsu|[/\\]un\.exe)' "$work/prefi
 fi
 # No file or key may come or go but two places of Windows' own that an
 # install for the user makes when the fresh prefix lacks them, and leaves
-# empty: the user's programs folder and the user's Uninstall key. (Wine
-# rewrites some values of its display devices at every restart.)
+# empty: the user's programs folder and the user's Uninstall key. Wine's
+# own desktop settings are no part of it: wine rewrites some values of its
+# display devices at every restart, and writes the desktop's colours,
+# metrics and theme the first time a program with windows or dialogs runs
+# in a prefix, whenever that is.
 windows_own='^\+d drive_c/users/[^/]+/AppData/Local/Programs$|^\+\[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\]$'
-if grep -E '^[-+]([a-z] |\[)' "$work/prefix.diff" | grep -v -E "$windows_own" >&2; then
+wine_own='^[-+]\[(Control Panel|Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\ThemeManager|System\\\\CurrentControlSet\\\\Control\\\\Class)(\\\\|\])'
+if grep -E '^[-+]([a-z] |\[)' "$work/prefix.diff" | grep -v -E "$windows_own|$wine_own" >&2; then
   fail "files or registry keys came or went (above)"
 fi
 echo "The setup program installed, upgraded, refused a downgrade and uninstalled for everyone and for the user; nothing of it remains."
