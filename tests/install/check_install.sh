@@ -178,8 +178,19 @@ changelog_field() {
 }
 [ "$(changelog_field Source)" = lorenz-flight ] || fail "the changelog is for '$(changelog_field Source)', not lorenz-flight"
 [ "$(changelog_field Version)" = "$version" ] || fail "the changelog's newest version is '$(changelog_field Version)', not $version"
-expected_date=$(LC_ALL=C date -u -d "$release_date" -R) || fail "the release date $release_date is not a date"
+# An earlier release of the same day is dated at midnight, each later one
+# of that day a second after the one before, for Debian wants every entry
+# later than the one below it.
+same_day=$(($(grep -c " $release_date\$" <<<"$changelog_releases") - 1))
+expected_date=$(LC_ALL=C date -u -d "$release_date 00:00:00 UTC + $same_day seconds" -R) ||
+    fail "the release date $release_date is not a date"
 [ "$(changelog_field Date)" = "$expected_date" ] || fail "the changelog's date is '$(changelog_field Date)', not $expected_date"
+later=""
+while read -r entry_date; do
+    stamp=$(date -u -d "$entry_date" +%s) || fail "the changelog's date '$entry_date' is not a date"
+    [ -z "$later" ] || [ "$stamp" -lt "$later" ] || fail "the changelog's entry of $entry_date is not earlier than the one above it"
+    later=$stamp
+done < <(sed -n 's/^ -- .*  //p' "$work/changelog")
 [ "$(grep -c '^lorenz-flight (' "$work/changelog")" = "$(wc -l <<<"$changelog_releases")" ] ||
     fail "the changelog has not one entry for each CHANGELOG.md release"
 
