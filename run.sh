@@ -11,16 +11,21 @@
 # it must end before it has used 30 s; a program that uses no processor
 # time for 30 s is stuck, and ten times each figure on the clock is the
 # last resort. The screenshot must be taken within 60 s. When a step fails,
-# run.sh prints one line saying what happened, ends the program and the
-# virtual X server, and exits with status 1.
+# run.sh prints one line saying what happened ("run.sh: FAILED: ..."),
+# ends the program and the virtual X server, and exits with status 1.
 set -euo pipefail
-cd "$(dirname "$0")"
+fail() {
+  echo "run.sh: FAILED: $*" >&2
+  exit 1
+}
+trap 'fail "line $LINENO: $BASH_COMMAND exited with status $?"' ERR
+cd "$(dirname "$0")" || fail "cannot enter the project's folder"
 
-scripts/install-deps.sh run
+scripts/install-deps.sh run || fail "the packages it needs could not be installed"
 # Only the program is built; the tests and benchmarks that test.sh and
 # bench.sh configure in the same folder are left as they are.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)" --target lorenz-flight
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release || fail "cmake could not configure build/"
+cmake --build build -j "$(nproc)" --target lorenz-flight || fail "lorenz-flight did not build"
 
 if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1; then
   exec build/lorenz-flight "$@"
@@ -29,13 +34,9 @@ fi
 echo "No display: running on a virtual X server."
 source scripts/xvfb.sh
 source scripts/program_window.sh
-fail() {
-  echo "run.sh: $*" >&2
-  exit 1
-}
 trap 'end_program; stop_xvfb' EXIT
 trap 'exit 130' INT TERM HUP
-start_xvfb
+start_xvfb || fail "the virtual X server did not start"
 
 PROGRAM=build/lorenz-flight
 start_program
@@ -53,3 +54,4 @@ timeout 60 import -window "$WINDOW" "$shot" || fail "the screenshot was not take
 escape_and_wait 30
 echo "Caption: $caption"
 echo "Screenshot: $shot"
+echo "run.sh: passed: the window showed its frame rates and ended on Escape"

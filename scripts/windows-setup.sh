@@ -15,17 +15,22 @@
 # version from the same files, as the installer test does for an upgrade.
 # Needs nsis and binutils-mingw-w64 (scripts/packages.sh's
 # WINDOWS_BUILD_PACKAGES). Prints one line on failure.
-set -uo pipefail
-[ $# -ge 2 ] && [ $# -le 3 ] || { echo "usage: $0 BUILD DIST [VERSION]" >&2; exit 64; }
-root=$(cd "$(dirname "$0")/.." && pwd)
-out=$(cd "$1" && pwd) || exit 1
-mkdir -p "$2"
-dist=$(cd "$2" && pwd)
+set -euo pipefail
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 BUILD DIST [VERSION]" >&2
+  exit 64
+fi
 
 die() {
   echo "windows-setup.sh: $*" >&2
   exit 1
 }
+trap 'die "line $LINENO: $BASH_COMMAND exited with status $?"' ERR
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(cd "$1" && pwd) || die "no build folder $1"
+mkdir -p "$2"
+dist=$(cd "$2" && pwd)
 
 project_version=$(sed -n 's/^project(lorenz_flight VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$project_version" ] || die "no version in CMakeLists.txt"
@@ -51,6 +56,8 @@ done < <(cd "$stage" && find . -type f -printf '%P\n' | LC_ALL=C sort)
   printf '  File "%s"\n' "${files[@]/#/$stage/}"
   echo '!macroend'
   echo '!macro REMOVE_FILES'
+  # $INSTDIR is makensis's, not the shell's.
+  # shellcheck disable=SC2016
   printf '  Delete "$INSTDIR\\%s"\n' "${files[@]}"
   echo '!macroend'
 } >"$work/files.nsh"

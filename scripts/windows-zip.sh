@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The program for 64-bit Windows, as a zip: builds SDL 1.2 and GoogleTest
 # for Windows (scripts/windows-deps.sh), then the program of the tree this
-# script is in, in BUILD; checks that the program builds without a warning,
-# is a console program and needs no DLL but Windows' own and SDL.dll; and
+# script is in, in BUILD; checks that the program is a console program and needs no DLL but Windows' own and SDL.dll; and
 # writes lorenz-flight-<version>-win64.zip with SDL's Debian source files
-# beside it (SDL is LGPL: its source goes with the program) into DIST.
+# beside it (SDL is LGPL: its source goes with the program) into DIST. The
+# build fails on a warning when configured with CI=true (CMakeLists.txt).
 #
 # The zip is the same bytes on every build of a commit: its members are
 # sorted, carry no extra attributes and have the time SOURCE_DATE_EPOCH
@@ -12,8 +12,15 @@
 #
 # Usage: scripts/windows-zip.sh BUILD DIST [cmake arguments...]
 # Needs what scripts/check-windows.sh installs. Prints one line on failure.
-set -uo pipefail
+set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 BUILD DIST [cmake arguments...]" >&2; exit 64; }
+
+die() {
+  echo "windows-zip.sh: $*" >&2
+  exit 1
+}
+trap 'die "line $LINENO: $BASH_COMMAND exited with status $?"' ERR
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1" "$2"
 out=$(cd "$1" && pwd)
@@ -21,20 +28,15 @@ dist=$(cd "$2" && pwd)
 shift 2
 jobs=$(nproc)
 
-die() {
-  echo "windows-zip.sh: $*" >&2
-  exit 1
-}
-
 "$root/scripts/windows-deps.sh" "$out/deps" || die "SDL 1.2 or GoogleTest did not build for Windows"
 log=$out/build.log
 echo "== building for Windows (log: $log)"
-timeout 300 cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
-  -DCMAKE_BUILD_TYPE=Release "$@" >"$log" 2>&1 &&
-  timeout 1200 cmake --build "$out" -j "$jobs" >>"$log" 2>&1 || { tail -n 30 "$log" >&2; die "the build failed"; }
-if grep -q 'warning:' "$log"; then
-  grep 'warning:' "$log" >&2
-  die "the build has warnings"
+if ! timeout 300 cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
+    -DCMAKE_BUILD_TYPE=Release "$@" >"$log" 2>&1 ||
+  ! timeout 1200 cmake --build "$out" -j "$jobs" >>"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  # The compiler's (or CMake's) first error says what went wrong.
+  die "the build failed: $(grep -a -m 1 -E 'error:|Error' "$log" || echo "see $log")"
 fi
 
 exe=$out/lorenz-flight.exe
@@ -57,16 +59,18 @@ name=lorenz-flight-$version-win64
 stage=$out/zip/$name
 rm -rf "$out/zip"
 mkdir -p "$stage"
-cp "$exe" "$out/deps/prefix/bin/SDL.dll" "$stage/"
+cp "$exe" "$out/deps/prefix/bin/SDL.dll" "$stage/" || die "lorenz-flight.exe or SDL.dll could not be staged"
 # strip writes the time of day into the header unless SOURCE_DATE_EPOCH
 # names a time; 0 is what the linker's --no-insert-timestamp writes.
-SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip --strip-unneeded "$stage/lorenz-flight.exe"
+SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip --strip-unneeded "$stage/lorenz-flight.exe" ||
+  die "strip failed on the staged lorenz-flight.exe"
 # Text for Windows users, with Windows' line ends: how to run it, the
 # program's licence, SDL's, and those of the mingw-w64 runtime that is
 # linked into the program (its C runtime start-up and winpthreads, and GCC's
 # libgcc and libstdc++).
 crlf() {
-  sed 's/\r$//; s/$/\r/' "$1" >"$2"
+  [ -s "$1" ] || die "$1 is missing or empty"
+  sed 's/\r$//; s/$/\r/' "$1" >"$2" || die "$2 could not be written"
 }
 crlf "$root/packaging/windows/README.txt" "$stage/README.txt"
 crlf "$root/LICENSE" "$stage/LICENSE.txt"
@@ -77,12 +81,12 @@ crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/GCC-RUNTIME-NOTICE.txt"
 # order, no extra attributes.
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null)}
 [ -n "$epoch" ] || die "no time for the zip's members: set SOURCE_DATE_EPOCH, or build from a git clone"
-find "$stage" -exec env TZ=UTC touch -h -d "@$epoch" {} +
+find "$stage" -exec env TZ=UTC touch -h -d "@$epoch" {} + || die "the staged files' times could not be set"
 rm -f "$dist/$name.zip"
 (cd "$out/zip" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -q -9 "$dist/$name.zip" -@) ||
   die "the zip could not be written"
 rm -rf "$dist/$name-sdl-source"
-cp -r "$out/deps/sdl-dist" "$dist/$name-sdl-source"
+cp -r "$out/deps/sdl-dist" "$dist/$name-sdl-source" || die "SDL's sources could not be copied into $dist"
 echo "Wrote $dist/$name.zip and $dist/$name-sdl-source/"
 # The setup program, from the same staged files (scripts/windows-setup.sh).
 "$root/scripts/windows-setup.sh" "$out" "$dist" || die "the setup program could not be built"
