@@ -15,8 +15,16 @@
 # no file carries the time of its build. The artefacts are then built a
 # second time, from the unpacked source archive in another folder, and the
 # two sets must be byte-identical; a difference is reported with the name
-# of the member that differs. RELEASE_REBUILD names the artefacts that are
-# built twice (all of them by default: "deb-amd64 deb-arm64 zip").
+# of the member that differs.
+#
+# dist/ holds this version's artefacts and nothing else: a package left in
+# a build folder by an earlier version never reaches it.
+#
+#   RELEASE_ARTEFACTS  the artefacts built (default: all, "deb-amd64 deb-arm64 zip";
+#                      the source archive always is)
+#   RELEASE_REBUILD    those of them built a second time (default: the same;
+#                      empty: none, only the source archive is compared)
+#   RELEASE_CHECKS     the checks made (default: all, "lintian appstream install")
 #
 # Checks: lintian --pedantic on both packages, run as an unprivileged user;
 # the AppStream metadata with appstreamcli; and the amd64 package installed
@@ -33,9 +41,10 @@ root=$PWD
 started=$SECONDS
 
 fail() {
-    echo "release.sh: $*" >&2
+    echo "release.sh: FAILED: $*" >&2
     exit 1
 }
+trap 'fail "line $LINENO: $BASH_COMMAND exited with status $?"' ERR
 
 # ---- what it needs ----
 timeout 3600 scripts/install-deps.sh package || fail "the packages the release needs could not be installed"
@@ -56,7 +65,14 @@ jobs=$(nproc)
 version=$(sed -n -E 's/^project\(lorenz_flight VERSION ([0-9.]+) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no version in CMakeLists.txt's project()"
 dist=$root/dist
-rebuild=${RELEASE_REBUILD:-deb-amd64 deb-arm64 zip}
+artefacts=${RELEASE_ARTEFACTS:-deb-amd64 deb-arm64 zip}
+rebuild=${RELEASE_REBUILD-$artefacts}
+checks=${RELEASE_CHECKS-lintian appstream install}
+# wanted WORD LIST: true when WORD is one of the words of LIST.
+wanted() {
+    case " $2 " in *" $1 "*) return 0 ;; esac
+    return 1
+}
 log_dir=$root/build-release
 mkdir -p "$log_dir"
 
@@ -78,21 +94,26 @@ run_step() {
 build_deb() {
     local source=$1 build=$2 out=$3
     shift 3
-    local log=$log_dir/$(basename "$build").log extra=()
+    local log extra=()
+    log=$log_dir/$(basename "$build").log
     : >"$log"
     [ -e "$build/CMakeCache.txt" ] || extra=(-DLORENZ_BUILD_TESTS=OFF -DLORENZ_BUILD_BENCH=OFF)
     run_step "$log" "configuring $build" timeout 600 cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DLORENZ_SANITIZE=OFF "${extra[@]}" "$@"
     run_step "$log" "building $build" timeout 1800 cmake --build "$build" -j "$jobs"
+    # cpack adds its package to what the folder holds: one of an earlier
+    # version would go out with this one.
+    rm -rf "$build/cpack"
     run_step "$log" "packaging $build" timeout 600 cpack -G DEB -B "$build/cpack" --config "$build/CPackConfig.cmake"
     mkdir -p "$out"
-    cp "$build"/cpack/lorenz-flight_*.deb "$out/"
+    cp "$build"/cpack/lorenz-flight_"$version"_*.deb "$out/" || fail "cpack wrote no lorenz-flight_${version} package in $build/cpack"
 }
 
 # build_windows_zip SOURCE BUILD OUT: the Windows zip and SDL's sources.
 build_windows_zip() {
     local source=$1 build=$2 out=$3
-    local log=$log_dir/$(basename "$build").log extra=()
+    local log extra=()
+    log=$log_dir/$(basename "$build").log
     : >"$log"
     [ -e "$build/CMakeCache.txt" ] || extra=(-DLORENZ_BUILD_TESTS=OFF -DLORENZ_BUILD_BENCH=OFF)
     run_step "$log" "the Windows build in $build" timeout 3600 "$source/scripts/windows-zip.sh" "$build" "$out" "${extra[@]}"
@@ -111,18 +132,18 @@ build_all() {
         arm64_build=$2/arm64
         windows_build=$2/windows
     fi
-    case " $which " in *" deb-amd64 "*)
+    if wanted deb-amd64 "$which"; then
         echo "  amd64 package"
-        build_deb "$source" "$amd64_build" "$out" ;;
-    esac
-    case " $which " in *" deb-arm64 "*)
+        build_deb "$source" "$amd64_build" "$out"
+    fi
+    if wanted deb-arm64 "$which"; then
         echo "  arm64 package"
-        build_deb "$source" "$arm64_build" "$out" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/aarch64-linux-gnu.cmake" ;;
-    esac
-    case " $which " in *" zip "*)
+        build_deb "$source" "$arm64_build" "$out" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/aarch64-linux-gnu.cmake"
+    fi
+    if wanted zip "$which"; then
         echo "  Windows zip"
-        build_windows_zip "$source" "$windows_build" "$out" ;;
-    esac
+        build_windows_zip "$source" "$windows_build" "$out"
+    fi
 }
 
 # ---- the artefacts ----
@@ -135,13 +156,17 @@ source_archive=lorenz-flight-$version.tar.gz
 timeout 300 git archive --format=tar.gz --prefix="lorenz-flight-$version/" -o "$dist/$source_archive" HEAD ||
     fail "git archive failed"
 echo "Building into dist/:"
-build_all "$root" shared "$dist" "deb-amd64 deb-arm64 zip"
-(cd "$dist" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort | xargs -d '\n' sha256sum >SHA256SUMS)
+build_all "$root" shared "$dist" "$artefacts"
+# Every artefact is named with this version, or lies in a folder that is.
+stray=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 ! -name "*[-_]${version}[-_.]*" -printf '%P ')
+[ -z "$stray" ] || fail "dist/ holds what is not of version $version: $stray"
+sums=$(cd "$dist" && find . -type f -printf '%P\n' | sort | xargs -d '\n' sha256sum) || fail "sha256sum failed"
+echo "$sums" >"$dist/SHA256SUMS"
 
 # ---- the same again, from the source archive in another folder ----
 again=$log_dir/again
 rm -rf "$again"
-mkdir -p "$again/source"
+mkdir -p "$again/source" "$again/dist"
 tar -xzf "$dist/$source_archive" -C "$again/source" --strip-components=1 || fail "the source archive does not unpack"
 echo "Building again from the source archive ($rebuild):"
 build_all "$again/source" "$again/build" "$again/dist" "$rebuild"
@@ -169,19 +194,30 @@ done < <(cd "$again/dist" && find . -type f -printf '%P\n' | sort)
 echo "Reproducible: the second build gave the same bytes ($rebuild, and the source archive)."
 
 # ---- checks ----
-debs=("$dist"/lorenz-flight_"$version"_*.deb)
-[ ${#debs[@]} -eq 2 ] || fail "expected two packages in dist/, found ${#debs[@]}"
-timeout 1200 scripts/check-lintian.sh "${debs[@]}" || fail "lintian finds fault with the packages"
-metainfo_dir=$log_dir/metainfo
-rm -rf "$metainfo_dir"
-mkdir -p "$metainfo_dir"
-dpkg-deb -x "$dist/lorenz-flight_${version}_amd64.deb" "$metainfo_dir" || fail "the amd64 package does not unpack"
-metainfo=("$metainfo_dir"/usr/share/metainfo/*.metainfo.xml)
-[ -f "${metainfo[0]}" ] || fail "the amd64 package has no AppStream metadata"
-timeout 120 appstreamcli validate --no-net --pedantic "${metainfo[0]}" >"$log_dir/appstream.log" 2>&1 ||
-    { cat "$log_dir/appstream.log" >&2; fail "appstreamcli rejects $(basename "${metainfo[0]}")"; }
-echo "AppStream: $(basename "${metainfo[0]}") is valid."
-if [ "$(id -u)" -eq 0 ]; then
+debs=()
+for arch in amd64 arm64; do
+    if wanted "deb-$arch" "$artefacts"; then
+        [ -f "$dist/lorenz-flight_${version}_$arch.deb" ] || fail "dist/ has no lorenz-flight_${version}_$arch.deb"
+        debs+=("$dist/lorenz-flight_${version}_$arch.deb")
+    fi
+done
+if wanted lintian "$checks" && [ ${#debs[@]} -gt 0 ]; then
+    timeout 1200 scripts/check-lintian.sh "${debs[@]}" || fail "lintian finds fault with the packages"
+fi
+if wanted appstream "$checks" && wanted deb-amd64 "$artefacts"; then
+    metainfo_dir=$log_dir/metainfo
+    rm -rf "$metainfo_dir"
+    mkdir -p "$metainfo_dir"
+    dpkg-deb -x "$dist/lorenz-flight_${version}_amd64.deb" "$metainfo_dir" || fail "the amd64 package does not unpack"
+    metainfo=("$metainfo_dir"/usr/share/metainfo/*.metainfo.xml)
+    [ -f "${metainfo[0]}" ] || fail "the amd64 package has no AppStream metadata"
+    timeout 120 appstreamcli validate --no-net --pedantic "${metainfo[0]}" >"$log_dir/appstream.log" 2>&1 ||
+        { cat "$log_dir/appstream.log" >&2; fail "appstreamcli rejects $(basename "${metainfo[0]}")"; }
+    echo "AppStream: $(basename "${metainfo[0]}") is valid."
+fi
+if ! wanted install "$checks" || ! wanted deb-amd64 "$artefacts"; then
+    :
+elif [ "$(id -u)" -eq 0 ]; then
     timeout 1800 scripts/check-package.sh "$dist/lorenz-flight_${version}_amd64.deb" ||
         fail "the amd64 package does not install, run and purge cleanly"
 else
@@ -195,4 +231,4 @@ while IFS= read -r file; do
     printf '%-64s %10s\n' "$file" "$(stat -c %s "$dist/$file")"
 done < <(cd "$dist" && find . -type f -printf '%P\n' | sort)
 echo
-echo "Release $version: all artefacts built twice alike and checked, in $((SECONDS - started)) s."
+echo "release.sh: passed: $version, $(grep -c . "$dist/SHA256SUMS") files in dist/, built twice alike ($rebuild, the source archive) and checked (${checks:-no checks}), in $((SECONDS - started)) s"
