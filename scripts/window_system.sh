@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/program_window.sh: every step that talks to the window
 # system, so that the end-to-end scripts are written once for both. X11
 # (Xvfb, or any X server) is reached with xdotool, xwininfo, ImageMagick's
@@ -69,6 +70,15 @@ WS_HELD_PIDS=()
 # Longest time a key may be held: a test ends the hold far earlier.
 WS_HOLD_BOUND_MS=600000
 
+# True while process $1, a child of this shell, runs: one that has ended
+# but is not yet waited for still answers kill -0.
+ws_alive() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+
 ws_stop_pid() {
     kill "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
@@ -77,6 +87,17 @@ ws_stop_pid() {
 # Count of keyboards the compositor knows.
 sway_keyboards() {
     ws_call swaymsg -t get_inputs 2>/dev/null | jq '[.[] | select(.type == "keyboard")] | length' 2>/dev/null || echo 0
+}
+
+# ws_keyboard_added COUNT PID: waits (up to 10 s) until the compositor knows
+# more than COUNT keyboards, the one that wtype PID made; false when it
+# ended first or the time ran out.
+ws_keyboard_added() {
+    local limit=$((SECONDS + 10))
+    until [ "$(sway_keyboards)" -gt "$1" ]; do
+        [ $SECONDS -lt $limit ] && ws_alive "$2" || return 1
+        sleep 0.05
+    done
 }
 
 # ---- the layer ----
@@ -92,12 +113,8 @@ ws_setup() {
         before=$(sway_keyboards)
         timeout 3610 wtype -s 3600000 &
         WS_KEYBOARD_PID=$!
-        local limit=$((SECONDS + 10))
-        until [ "$(sway_keyboards)" -gt "$before" ]; do
-            [ $SECONDS -lt $limit ] && kill -0 "$WS_KEYBOARD_PID" 2>/dev/null ||
-                fail "the virtual keyboard did not appear in the compositor"
-            sleep 0.05
-        done
+        ws_keyboard_added "$before" "$WS_KEYBOARD_PID" ||
+            fail "the virtual keyboard did not appear in the compositor"
         ;;
     *) ws_release_input "$@" ;;
     esac
@@ -158,24 +175,29 @@ ws_key_tap() {
 }
 
 # Presses the keys and keeps them down until ws_keys_up. On Wayland a
-# wtype in the background holds them (bounded) and ending it releases them.
+# wtype in the background holds them (bounded) and ending it releases them;
+# the keys are down once the compositor has taken up its virtual keyboard,
+# which it makes to press them, and a wtype that cannot reach the
+# compositor ends without one.
 ws_keys_down() {
     case "$(window_system)" in
     wayland)
-        local args=() key
+        local args=() key before
         for key in "$@"; do args+=(-P "$key"); done
         args+=(-s "$WS_HOLD_BOUND_MS")
         for key in "$@"; do args+=(-p "$key"); done
+        before=$(sway_keyboards)
         timeout $((WS_HOLD_BOUND_MS / 1000 + 10)) wtype "${args[@]}" &
         WS_HELD_PIDS+=($!)
-        # A wtype that could not reach the compositor ends at once.
-        sleep 0.1
-        kill -0 "${WS_HELD_PIDS[-1]}" 2>/dev/null
+        ws_keyboard_added "$before" "${WS_HELD_PIDS[-1]}"
         ;;
     *) ws_call xdotool keydown "$@" ;;
     esac
 }
 
+# The end-to-end scripts name the keys to release; the Wayland side, and
+# ws_release_input there, release every held key at once.
+# shellcheck disable=SC2120
 ws_keys_up() {
     case "$(window_system)" in
     wayland)
@@ -250,6 +272,8 @@ ws_can_screenshot() {
 # as a user without a display would see. Without XDG_RUNTIME_DIR a Wayland
 # client cannot fall back on the default socket (wayland-0) there.
 ws_no_display_env() {
+    # The caller reads it.
+    # shellcheck disable=SC2034
     case "$(window_system)" in
     wayland) WS_NO_DISPLAY_ENV=(-u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR SDL_VIDEODRIVER=wayland) ;;
     *) WS_NO_DISPLAY_ENV=(-u DISPLAY SDL_VIDEODRIVER=x11) ;;

@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # Sourced by run.sh, test.sh and the checks: start_xvfb starts a virtual X
-# server on a free display and exports DISPLAY; stop_xvfb ends it.
+# server on a free display and exports DISPLAY; stop_xvfb ends it, within
+# 15 s whatever the server does.
 #
 # The server picks its display itself (-displayfd) and writes the number
 # once it accepts connections: two servers started at the same moment, or
@@ -33,10 +35,24 @@ start_xvfb() {
   fi
 }
 
+# Ends the server: 10 s for it to leave on TERM, then KILL, which it
+# cannot refuse; the wait that reaps it comes only once it has ended.
 stop_xvfb() {
-  if [ -n "${XVFB_PID:-}" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=
-  fi
+  [ -n "${XVFB_PID:-}" ] || return 0
+  kill "$XVFB_PID" 2>/dev/null || true
+  local tries=0 stat
+  # An ended server that is not yet reaped is a zombie ("Z"), which still
+  # answers kill -0.
+  while stat=$(cat "/proc/$XVFB_PID/stat" 2>/dev/null) && stat=${stat##*) } && [ "${stat%% *}" != Z ]; do
+    tries=$((tries + 1))
+    [ $tries -ne 100 ] || kill -KILL "$XVFB_PID" 2>/dev/null || true
+    if [ $tries -gt 150 ]; then
+      echo "The virtual X server (process $XVFB_PID) did not end, even on KILL." >&2
+      XVFB_PID=
+      return 1
+    fi
+    sleep 0.1
+  done
+  wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=
 }
