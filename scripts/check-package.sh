@@ -44,6 +44,7 @@ case "$build" in *.deb)
     given_deb=$(realpath "$build") || fail "no package at $build"
     [ -f "$given_deb" ] || fail "no package at $build" ;;
 esac
+source scripts/packages.sh
 source scripts/xvfb.sh
 source scripts/program_window.sh
 
@@ -53,7 +54,7 @@ cleanup() {
     end_program
     stop_xvfb
     if $installed; then
-        timeout 300 apt-get purge -y -qq -o DPkg::Lock::Timeout=300 lorenz-flight >/dev/null 2>&1 ||
+        apt_purge lorenz-flight >/dev/null 2>&1 ||
             echo "check-package.sh: the package could not be purged after the failure" >&2
     fi
     [ -n "$work" ] && rm -rf "$work"
@@ -98,9 +99,8 @@ echo "Package: $(basename "$deb")"
 
 timeout 1200 scripts/check-lintian.sh "$deb" || fail "lintian finds fault with $(basename "$deb")"
 
-export DEBIAN_FRONTEND=noninteractive
 installed=true
-timeout 300 apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" >"$work/apt.log" 2>&1 ||
+apt_install "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get install of $(basename "$deb") failed"; }
 case "$(package_state)" in *" installed") ;; *) fail "dpkg does not count lorenz-flight as installed after apt-get install" ;; esac
 while IFS= read -r file; do
@@ -127,7 +127,7 @@ escape_and_wait 30
 stop_xvfb
 echo "Ran from a normal user's PATH and ended with status 0 on Escape; caption: $caption"
 
-timeout 300 apt-get purge -y -qq -o DPkg::Lock::Timeout=300 lorenz-flight >"$work/apt.log" 2>&1 ||
+apt_purge lorenz-flight >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get purge lorenz-flight failed"; }
 installed=false
 case "$(package_state)" in *" installed"|*config-files) fail "dpkg still knows lorenz-flight after the purge: $(package_state)" ;; esac

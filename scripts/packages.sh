@@ -1,5 +1,8 @@
+# shellcheck shell=bash
 # Sourced by the commands that install what they need: whether a Debian
-# package is installed, and the bounded apt-get calls that install some.
+# package is installed, and the bounded apt-get calls that install and
+# remove some. No other script calls apt-get to change what is installed
+# (scripts/check-shell.sh checks that).
 
 NATIVE_ARCH=$(dpkg --print-architecture)
 
@@ -24,11 +27,19 @@ apt_update() {
   }
 }
 
-# apt_install PACKAGE...: installs the packages without the ones they only
-# recommend.
+# apt_install PACKAGE...: installs the packages (names, or paths of .deb
+# files) without the ones they only recommend.
 apt_install() {
   DEBIAN_FRONTEND=noninteractive timeout -k 30 1800 apt-get install -y --no-install-recommends "${APT_OPTIONS[@]}" "$@" || {
     echo "apt-get install $* failed or did not finish within 1800 s" >&2
+    return 1
+  }
+}
+
+# apt_purge PACKAGE...: removes the packages and their configuration.
+apt_purge() {
+  DEBIAN_FRONTEND=noninteractive timeout -k 30 600 apt-get purge -y "${APT_OPTIONS[@]}" "$@" || {
+    echo "apt-get purge $* failed or did not finish within 600 s" >&2
     return 1
   }
 }
@@ -74,6 +85,8 @@ ensure_packages() {
 # commit's time on the zip's members. aarch64: the cross compiler and the
 # arm64 libraries the program links.
 WINDOWS_BUILD_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64-posix googletest dpkg-dev file zip unzip git)
+# Read by the scripts that source this file.
+# shellcheck disable=SC2034
 AARCH64_BUILD_PACKAGES=(cmake make pkg-config g++-aarch64-linux-gnu dpkg-dev file
                         libsdl1.2-compat-dev:arm64 libglu1-mesa-dev:arm64 libgl-dev:arm64)
 # The Windows setup program and the program's icon: makensis, and the
