@@ -97,7 +97,8 @@ if [ "${1:-}" != --in-namespace ]; then
   # The Debian 12 suites, archives and components this machine's apt reads,
   # from apt itself (one-line and deb822 sources alike, whether or not
   # their lists have been fetched); archives of other suites or components
-  # are left out, as their keys would be.
+  # are left out, as their keys would be. The $(...) fields are apt's own.
+  # shellcheck disable=SC2016
   sources=$(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' |
     awk '$2 !~ /^bookworm(-updates|-security)?$/ || $3 !~ /^(main|contrib|non-free|non-free-firmware)$/ { next }
          { key = $1 " " $2; if (!(key in comps)) { order[++n] = key; comps[key] = $3 }

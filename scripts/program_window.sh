@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by run.sh, the end-to-end tests and the package check: start the
 # program, find its window, read its caption, and end it with Escape. Every
 # wait is a bounded poll on something the program shows (its window, its

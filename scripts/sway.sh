@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/check-wayland.sh: start_sway starts a headless Wayland
 # compositor (sway) and exports WAYLAND_DISPLAY, SWAYSOCK and
 # XDG_RUNTIME_DIR for its clients, with DISPLAY unset; stop_sway ends it
@@ -61,7 +62,7 @@ EOF
   SWAY_PID=$!
 
   # Up to 10 s for both sockets to appear and sway to answer.
-  local tries=0 display= ipc=
+  local tries=0 display='' ipc=
   until [ -n "$display" ] && [ -n "$ipc" ] &&
       SWAYSOCK=$ipc timeout 5 swaymsg -t get_version >/dev/null 2>&1; do
     tries=$((tries + 1))

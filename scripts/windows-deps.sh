@@ -23,7 +23,7 @@ mkdir -p "$prefix"
 sdl_package=libsdl1.2
 # The stamp names the options, so that a change of them builds anew.
 sdl_stamp="$deps/sdl.stamp"
-sdl_options=(--host=$host --prefix="$prefix" --disable-stdio-redirect --disable-static --enable-shared)
+sdl_options=(--host="$host" --prefix="$prefix" --disable-stdio-redirect --disable-static --enable-shared)
 sdl_stamp_text="${sdl_options[*]} strip no-timestamp 2"
 
 if [ "$(cat "$sdl_stamp" 2>/dev/null)" != "$sdl_stamp_text" ]; then
@@ -36,6 +36,8 @@ if [ "$(cat "$sdl_stamp" 2>/dev/null)" != "$sdl_stamp_text" ]; then
   # main component, taken from the machine's own apt sources, so that the
   # machine's sources and lists stay as they are.
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  # The $(...) fields are apt's own.
+  # shellcheck disable=SC2016
   repo=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
     awk -v release="$codename" '$2 == release && $3 == "main" { print $1; exit }')
   if [ -z "$repo" ]; then

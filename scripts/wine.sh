@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Windows build's scripts: wine in a prefix of the caller's
 # choosing, never the user's own ~/.wine, with no dialog that can hold a run.
 #

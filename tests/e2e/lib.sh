@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the end-to-end scripts: the program's streams in a work
 # folder, input released between scripts, caption refreshes and the
 # caption's format. Starting the program, finding its window and ending it

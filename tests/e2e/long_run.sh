@@ -69,9 +69,9 @@ hold_seconds() {
 control_keys=(Up Down Left Right End Next d f KP_Add KP_Subtract a s space Return c)
 
 press_keys() {
-    local count keys=() i
+    local count keys=()
     count=$(random_between 1 3)
-    for i in $(seq 1 "$count"); do
+    for _ in $(seq 1 "$count"); do
         keys+=("${control_keys[RANDOM % ${#control_keys[@]}]}")
     done
     focus_window
@@ -82,13 +82,13 @@ press_keys() {
 }
 
 steer_with_mouse() {
-    local width height moves i
+    local width height moves
     read -r width height < <(ws_size "$WINDOW")
     [ -n "$width" ] && [ "$width" -gt 0 ] && [ "$height" -gt 0 ] || fail "the window's size could not be read"
     ws_mouse_move "$WINDOW" $((RANDOM % width)) $((RANDOM % height))
     ws_mouse_down
     moves=$(random_between 1 6)
-    for i in $(seq 1 "$moves"); do
+    for _ in $(seq 1 "$moves"); do
         sleep 0.1
         ws_mouse_move "$WINDOW" $((RANDOM % width)) $((RANDOM % height))
     done

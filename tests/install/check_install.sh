@@ -58,12 +58,12 @@ read -r release_version release_date < <(sed -nE 's/^## ([^ ]+) - ([0-9-]+)$/\1 
 # program is in Debian's games section, so it lives in games/.
 expected_files=(
     games/lorenz-flight
-    share/applications/$app_id.desktop
+    "share/applications/$app_id.desktop"
     share/doc/lorenz-flight/changelog.gz
     share/doc/lorenz-flight/copyright
     share/icons/hicolor/scalable/apps/lorenz-flight.svg
     share/man/man6/lorenz-flight.6.gz
-    share/metainfo/$app_id.metainfo.xml
+    "share/metainfo/$app_id.metainfo.xml"
 )
 expected_list=$(printf '%s\n' "${expected_files[@]}" | sort)
 

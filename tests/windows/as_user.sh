@@ -1,6 +1,10 @@
+# shellcheck shell=bash
 # Sourced by the tests that run the Windows program as a user meets it
 # (zip_run.sh, setup_run.sh), after scripts/wine.sh and
 # scripts/program_window.sh, on the caller's virtual X server (DISPLAY).
+# The PROGRAM... settings made here are read by scripts/program_window.sh,
+# which the caller sources, not this file.
+# shellcheck disable=SC2034
 
 # user_wine_prefix PREFIX: a Windows of the user's own, in a wine prefix
 # made anew, with nothing on WINEPATH, so that a program finds its DLLs

@@ -140,6 +140,8 @@ check_installed() {
   values=$(entry "$registry_root") ||
     fail "no Uninstall entry under $registry_root\\$key (64-bit view) after installing $installed_version"
   echo "$registry_root\\$key (64-bit view):"
+  # Every line indented, not one pattern replaced.
+  # shellcheck disable=SC2001
   sed 's/^/    /' <<<"$values"
   local expected=(
     "DisplayName${tab}REG_SZ${tab}Lorenz flight"
@@ -168,7 +170,11 @@ check_installed() {
   done
   [ -s "$unix_folder/uninstall.exe" ] || fail "$folder has no uninstall.exe"
   local expected_names actual_names
+  # The names are the program's own files, plain ASCII.
+  # shellcheck disable=SC2012
   expected_names=$( (cd "$stage" && ls; echo uninstall.exe) | LC_ALL=C sort)
+  # The same: the installed files are the staged ones.
+  # shellcheck disable=SC2012
   actual_names=$(cd "$unix_folder" && ls | LC_ALL=C sort)
   [ "$actual_names" = "$expected_names" ] || fail "$folder holds other files than the staged ones:
 $actual_names"
