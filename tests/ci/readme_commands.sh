@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The CI runs the README's commands: the commands of the README's first
+# block (as scripts/check-fresh-machine.sh reads them) must be, in order,
+# the first steps of .ci/run's list, and each of them a file of the clone
+# that can be run.
+set -euo pipefail
+cd "$(dirname "$0")/../.." || exit 1
+me=readme_commands.sh
+fail() {
+  echo "$me: FAILED: $*" >&2
+  exit 1
+}
+trap 'fail "line $LINENO: $BASH_COMMAND exited with status $?"' ERR
+
+mapfile -t readme < <(scripts/check-fresh-machine.sh --readme-commands)
+[ ${#readme[@]} -gt 0 ] || fail "README.md gives no command in its first block"
+mapfile -t steps < <(.ci/run --list)
+[ ${#steps[@]} -ge ${#readme[@]} ] || fail ".ci/run lists ${#steps[@]} steps, fewer than the README's ${#readme[@]} commands"
+for i in "${!readme[@]}"; do
+  spec=${steps[i]}
+  [[ ${spec%% *} =~ ^[0-9]+$ ]] || fail ".ci/run's step $((i + 1)), '$spec', does not start with its limit in seconds"
+  [ "${spec#* }" = "${readme[i]}" ] ||
+    fail ".ci/run's step $((i + 1)) is '${spec#* }', the README's command $((i + 1)) is '${readme[i]}'"
+  program=${readme[i]%% *}
+  [ -x "$program" ] || fail "the README's command ${readme[i]} names no program of the clone that can be run"
+done
+echo "$me: passed: .ci/run starts with the README's ${#readme[@]} commands: $(printf '%s, ' "${readme[@]}" | sed 's/, $//')"
