@@ -46,12 +46,23 @@ fail() {
 }
 trap 'fail "line $LINENO: $BASH_COMMAND exited with status $?"' ERR
 
+artefacts=${RELEASE_ARTEFACTS:-deb-amd64 deb-arm64 zip}
+rebuild=${RELEASE_REBUILD-$artefacts}
+checks=${RELEASE_CHECKS-lintian appstream install}
+# wanted WORD LIST: true when WORD is one of the words of LIST.
+wanted() {
+    case " $2 " in *" $1 "*) return 0 ;; esac
+    return 1
+}
+
 # ---- what it needs ----
 timeout 3600 scripts/install-deps.sh package || fail "the packages the release needs could not be installed"
 source scripts/packages.sh
 # diffoscope without its recommends: enough to name the member that differs.
-ensure_packages git diffoscope-minimal "${AARCH64_BUILD_PACKAGES[@]}" "${WINDOWS_BUILD_PACKAGES[@]}" ||
-    fail "the packages the release needs are missing"
+wanted_packages=(git diffoscope-minimal)
+wanted deb-arm64 "$artefacts" && wanted_packages+=("${AARCH64_BUILD_PACKAGES[@]}")
+wanted zip "$artefacts" && wanted_packages+=("${WINDOWS_BUILD_PACKAGES[@]}")
+ensure_packages "${wanted_packages[@]}" || fail "the packages the release needs are missing"
 
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     fail "the tree has uncommitted changes: a release is made of a commit; commit or stash them first"
@@ -65,14 +76,6 @@ jobs=$(nproc)
 version=$(sed -n -E 's/^project\(lorenz_flight VERSION ([0-9.]+) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no version in CMakeLists.txt's project()"
 dist=$root/dist
-artefacts=${RELEASE_ARTEFACTS:-deb-amd64 deb-arm64 zip}
-rebuild=${RELEASE_REBUILD-$artefacts}
-checks=${RELEASE_CHECKS-lintian appstream install}
-# wanted WORD LIST: true when WORD is one of the words of LIST.
-wanted() {
-    case " $2 " in *" $1 "*) return 0 ;; esac
-    return 1
-}
 log_dir=$root/build-release
 mkdir -p "$log_dir"
 
