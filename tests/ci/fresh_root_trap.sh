@@ -23,8 +23,8 @@ trap 'fail "line $LINENO: $BASH_COMMAND exited with status $?"' ERR
 work=$project/build-fresh-trap
 clone=$work/clone
 root=$clone/build-fresh/root
-rm -rf "$work"
-mkdir -p "$work/bin"
+rm -rf --one-file-system "$work"
+mkdir -p "$work/bin" "$work/own-root"
 git clone -q --no-hardlinks "$project" "$clone" || fail "git clone of $project failed"
 git -C "$clone" checkout -q --detach "$(git -C "$project" rev-parse HEAD)" || fail "git checkout failed"
 
@@ -42,8 +42,30 @@ exit 32
 STAND_IN
 chmod +x "$work/bin/debootstrap" "$work/bin/umount"
 
+# The run makes its namespace's mounts private from the root folder down,
+# which must be a mount point for that. In a chroot, the CI's fresh root
+# among them, it is not: there the run gets a namespace of its own whose
+# root folder is a recursive bind of this one (the chroot's mounts are
+# private already, so the bind goes nowhere else).
+runner=()
+if ! mountpoint -q /; then
+  cat >"$work/in-own-root" <<'STAND_IN'
+#!/bin/sh
+# in-own-root FOLDER COMMAND...: COMMAND, in this folder, with FOLDER (a
+# recursive bind of /) as its root folder.
+set -e
+mount --rbind / "$1"
+mount --make-rprivate "$1"
+folder=$1
+shift
+exec chroot "$folder" /usr/bin/env -C "$PWD" "$@"
+STAND_IN
+  chmod +x "$work/in-own-root"
+  runner=(unshare --mount --propagation unchanged -- "$work/in-own-root" "$work/own-root")
+fi
+
 status=0
-PATH=$work/bin:$PATH timeout -k 10 240 "$clone/scripts/check-fresh-machine.sh" "30 ./run.sh" \
+"${runner[@]}" env PATH="$work/bin:$PATH" timeout -k 10 240 "$clone/scripts/check-fresh-machine.sh" "30 ./run.sh" \
   >"$work/run.log" 2>&1 </dev/null || status=$?
 [ "$status" -ne 0 ] || fail "the run passed, though its step and an unmount failed"
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
@@ -57,5 +79,5 @@ grep -qE '^3 passed, 1 failed$' "$work/run.log" ||
 left=$(findmnt -rn -o TARGET | awk -v r="$root" '$0 == r || index($0, r "/") == 1')
 [ -z "$left" ] || fail "still mounted: $left"
 [ ! -e "$root" ] || fail "the root $root is left behind"
-rm -rf "$work"
+rm -rf --one-file-system "$work"
 echo "$me: passed: with every unmount refused, the run reported its failed step and the unmount, and removed its root"
