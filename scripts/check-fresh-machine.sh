@@ -253,15 +253,15 @@ root_step() {
 }
 
 mkdir -p "$root"
-root_step 480 "debootstrap --variant=minbase bookworm" \
+root_step 300 "debootstrap --variant=minbase bookworm" \
   debootstrap --variant=minbase bookworm "$root" "$FRESH_MIRROR"
 if [ -z "$no_root" ]; then
   echo "$FRESH_SOURCES" >"$root/etc/apt/sources.list"
   [ -z "$FRESH_NETWORK" ] || echo "$FRESH_NETWORK" >"$root/etc/apt/apt.conf.d/90network"
 fi
 # The clone is made from here, so that the root needs no git of its own.
-root_step 120 "git clone of ${FRESH_COMMIT:0:12}" git clone -q --no-hardlinks --no-checkout "$project" "$root$clone"
-root_step 60 "git checkout ${FRESH_COMMIT:0:12}" git -C "$root$clone" checkout -q --detach "$FRESH_COMMIT"
+root_step 60 "git clone of ${FRESH_COMMIT:0:12}" git clone -q --no-hardlinks --no-checkout "$project" "$root$clone"
+root_step 30 "git checkout ${FRESH_COMMIT:0:12}" git -C "$root$clone" checkout -q --detach "$FRESH_COMMIT"
 
 if [ -z "$no_root" ]; then
   if mount -t proc proc "$root/proc" &&
