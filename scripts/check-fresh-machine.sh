@@ -145,9 +145,9 @@ run_started=$SECONDS
 report() {
   $reported && return 0
   reported=true
-  local spec
-  for spec in "${steps[@]:next_step}"; do
-    record "${spec#* }" "not run" 0 "${failure:-the run ended before it}"
+  local step_line
+  for step_line in "${steps[@]:next_step}"; do
+    record "${step_line#* }" "not run" 0 "${failure:-the run ended before it}"
     not_run=$((not_run + 1))
   done
   echo
@@ -284,9 +284,9 @@ fi
 # but CI.
 environment=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
 [ -z "${CI:-}" ] || environment+=("CI=$CI")
-for spec in "${steps[@]}"; do
-  limit=${spec%% *}
-  command=${spec#* }
+for step_line in "${steps[@]}"; do
+  limit=${step_line%% *}
+  command=${step_line#* }
   next_step=$((next_step + 1))
   if [ -n "$no_root" ]; then
     record "$command" "not run" 0 "$no_root"

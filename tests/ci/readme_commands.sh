@@ -17,10 +17,10 @@ mapfile -t readme < <(scripts/check-fresh-machine.sh --readme-commands)
 mapfile -t steps < <(.ci/run --list)
 [ ${#steps[@]} -ge ${#readme[@]} ] || fail ".ci/run lists ${#steps[@]} steps, fewer than the README's ${#readme[@]} commands"
 for i in "${!readme[@]}"; do
-  spec=${steps[i]}
-  [[ ${spec%% *} =~ ^[0-9]+$ ]] || fail ".ci/run's step $((i + 1)), '$spec', does not start with its limit in seconds"
-  [ "${spec#* }" = "${readme[i]}" ] ||
-    fail ".ci/run's step $((i + 1)) is '${spec#* }', the README's command $((i + 1)) is '${readme[i]}'"
+  step_line=${steps[i]}
+  [[ ${step_line%% *} =~ ^[0-9]+$ ]] || fail ".ci/run's step $((i + 1)), '$step_line', does not start with its limit in seconds"
+  [ "${step_line#* }" = "${readme[i]}" ] ||
+    fail ".ci/run's step $((i + 1)) is '${step_line#* }', the README's command $((i + 1)) is '${readme[i]}'"
   program=${readme[i]%% *}
   [ -x "$program" ] || fail "the README's command ${readme[i]} names no program of the clone that can be run"
 done
